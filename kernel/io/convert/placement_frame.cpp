@@ -22,13 +22,13 @@ Vector3 projected_unit(const Vector3& d, const Vector3& a) {
 
 }  // namespace
 
-Vector3 xyz_of(const std::vector<double>& values) {
+Vector3 xyz_of(std::span<const double> values) {
   Vector3 v;
   for (std::size_t i = 0; i < values.size() && i < 3; ++i) v[i] = values[i];
   return v;
 }
 
-core::Point2 xy_of(const std::vector<double>& values) {
+core::Point2 xy_of(std::span<const double> values) {
   core::Point2 p;
   if (!values.empty()) p.x = values[0];
   if (values.size() > 1) p.y = values[1];

@@ -8,6 +8,7 @@
 // as written (not normalised; (0, 0, 1) when absent), x the unit reference
 // direction (ref_direction with its axis component removed, or a default
 // reference when that leaves less than 1e-6 squared), y = a × x.
+#include <span>
 #include <vector>
 
 #include "kernel/core/vector_math.hpp"
@@ -16,8 +17,8 @@
 
 namespace vantorel::kernel::io::convert {
 
-core::Vector3 xyz_of(const std::vector<double>& values);
-core::Point2 xy_of(const std::vector<double>& values);
+core::Vector3 xyz_of(std::span<const double> values);
+core::Point2 xy_of(std::span<const double> values);
 
 // The location of a point record times the length scale.
 core::Point3 scaled_location(const entities::CartesianPoint& point);

@@ -27,7 +27,7 @@ using core::Vector3;
 
 constexpr double kTurn = 2.0 * std::numbers::pi;
 
-Vector2 xy(const std::vector<double>& values) { return xy_of(values).to_vec(); }
+Vector2 xy(std::span<const double> values) { return xy_of(values).to_vec(); }
 
 // A conic of the parameter plane before it is trimmed.
 struct PlaneConic {

@@ -58,7 +58,7 @@ struct NonRationalBsplineCurveT;
 template <Form M>
 struct LineT {
   VANTOREL_HOLDER(LineT, "LINE", "curve::LineHolder", name, pnt, dir)
-  std::string name;
+  Label name;
   Slot<M, CartesianPointT> pnt;
   Slot<M, VectorT> dir;
 };
@@ -66,17 +66,17 @@ struct LineT {
 template <Form M>
 struct PolylineT {
   VANTOREL_HOLDER(PolylineT, "POLYLINE", "curve::PolylineHolder", name, points)
-  std::string name;
+  Label name;
   std::vector<Slot<M, CartesianPointT>> points;
 };
 
 // The six attributes of every B-spline curve kind.
-#define VANTOREL_BSPLINE_CURVE_FIELDS                  \
-  std::string name;                                    \
-  std::int64_t degree = 0;                             \
-  std::vector<Slot<M, CartesianPointT>> control_points_list; \
+#define VANTOREL_BSPLINE_CURVE_FIELDS                          \
+  Label name;                                                  \
+  std::int64_t degree = 0;                                     \
+  std::vector<Slot<M, CartesianPointT>> control_points_list;   \
   BsplineCurveForm curve_form = BsplineCurveForm::Unspecified; \
-  Logical closed_curve = Logical::Unknown;             \
+  Logical closed_curve = Logical::Unknown;                     \
   Logical self_intersect = Logical::Unknown;
 #define VANTOREL_BSPLINE_CURVE_NAMES \
   name, degree, control_points_list, curve_form, closed_curve, self_intersect
@@ -125,7 +125,7 @@ struct RationalBsplineCurveT {
 template <Form M>
 struct CircleT {
   VANTOREL_HOLDER(CircleT, "CIRCLE", "curve::CircleHolder", name, position, radius)
-  std::string name;
+  Label name;
   Slot<M, Axis2PlacementT> position;
   double radius = 0.0;
 };
@@ -134,7 +134,7 @@ template <Form M>
 struct EllipseT {
   VANTOREL_HOLDER(EllipseT, "ELLIPSE", "curve::EllipseHolder", name, position, semi_axis_1,
                   semi_axis_2)
-  std::string name;
+  Label name;
   Slot<M, Axis2PlacementT> position;
   double semi_axis_1 = 0.0;
   double semi_axis_2 = 0.0;
@@ -144,7 +144,7 @@ template <Form M>
 struct HyperbolaT {
   VANTOREL_HOLDER(HyperbolaT, "HYPERBOLA", "curve::HyperbolaHolder", name, position, semi_axis,
                   semi_imag_axis)
-  std::string name;
+  Label name;
   Slot<M, Axis2PlacementT> position;
   double semi_axis = 0.0;
   double semi_imag_axis = 0.0;
@@ -153,7 +153,7 @@ struct HyperbolaT {
 template <Form M>
 struct ParabolaT {
   VANTOREL_HOLDER(ParabolaT, "PARABOLA", "curve::ParabolaHolder", name, position, focal_dist)
-  std::string name;
+  Label name;
   Slot<M, Axis2PlacementT> position;
   double focal_dist = 0.0;
 };
@@ -163,7 +163,7 @@ struct ParabolaT {
 template <Form M>
 struct DummyT {
   VANTOREL_HOLDER(DummyT, "DUMMY", "DummyHolder", name, flag)
-  std::string name;
+  Label name;
   bool flag = false;
 };
 
@@ -171,7 +171,7 @@ template <Form M>
 struct DefinitionalRepresentationT {
   VANTOREL_HOLDER(DefinitionalRepresentationT, "DEFINITIONAL_REPRESENTATION",
                   "DefinitionalRepresentationHolder", name, items, context_of_items)
-  std::string name;
+  Label name;
   std::vector<Slot<M, CurveAnyT>> items;
   Slot<M, DummyT> context_of_items;
 };
@@ -179,7 +179,7 @@ struct DefinitionalRepresentationT {
 template <Form M>
 struct PcurveT {
   VANTOREL_HOLDER(PcurveT, "PCURVE", "PcurveHolder", name, basis_surface, reference_to_curve)
-  std::string name;
+  Label name;
   Slot<M, SurfaceAnyT> basis_surface;
   Slot<M, DefinitionalRepresentationT> reference_to_curve;
 };
@@ -196,7 +196,7 @@ template <Form M>
 struct SurfaceCurveT {
   VANTOREL_HOLDER(SurfaceCurveT, "SURFACE_CURVE", "SurfaceCurveHolder", name, curve_3d,
                   associated_geometry, master_representation, kind)
-  std::string name;
+  Label name;
   Slot<M, CurveAnyT> curve_3d;
   std::vector<Slot<M, PcurveOrSurfaceT>> associated_geometry;
   PreferredSurfaceCurveRepresentation master_representation =
@@ -255,7 +255,7 @@ template <Form M>
 struct GeometricCurveSetT {
   VANTOREL_HOLDER(GeometricCurveSetT, "GEOMETRIC_CURVE_SET", "curve::GeometricCurveSetHolder",
                   name, elements)
-  std::string name;
+  Label name;
   std::vector<Slot<M, GeometricSetSelectT>> elements;
 };
 
@@ -282,6 +282,8 @@ using ConicHolder = ConicT<Form::Holder>;
 using CurveAnyHolder = CurveAnyT<Form::Holder>;
 using GeometricSetSelectHolder = GeometricSetSelectT<Form::Holder>;
 using GeometricCurveSetHolder = GeometricCurveSetT<Form::Holder>;
+
+static_assert(sizeof(LineHolder) <= 72);
 
 using Line = LineT<Form::Owned>;
 using Polyline = PolylineT<Form::Owned>;

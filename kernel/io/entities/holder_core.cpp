@@ -165,6 +165,13 @@ ReadResult<std::string> read_label(const StepParameter& p) {
   return std::string(p.text());
 }
 
+ReadResult<Label> read_record_label(const StepParameter& p) {
+  if (p.kind != ParameterKind::String) {
+    return base::Err(ReadError{messages::wrong_kind(p, "a string")});
+  }
+  return Label(p.text());
+}
+
 ReadResult<std::optional<std::string>> read_optional_label(const StepParameter& p) {
   if (p.kind == ParameterKind::NotProvided || p.kind == ParameterKind::Omitted) {
     return std::optional<std::string>();
@@ -186,6 +193,20 @@ ReadResult<double> read_real(const StepParameter& p) {
   if (p.kind == ParameterKind::Real) return p.value.real;
   if (p.kind == ParameterKind::Integer) return static_cast<double>(p.value.integer);
   return base::Err(ReadError{messages::wrong_kind(p, kRealType)});
+}
+
+ReadResult<CoordinateList> read_coordinates(const StepParameter& p) {
+  if (p.kind != ParameterKind::List) {
+    return base::Err(ReadError{messages::wrong_kind(p, "a sequence")});
+  }
+  CoordinateList out = CoordinateList::of_size(p.count);
+  double* at = out.data();
+  for (const StepParameter& item : p.list()) {
+    auto value = read_real(item);
+    if (!value) return base::Err(std::move(value).error());
+    *at++ = *value;
+  }
+  return out;
 }
 
 ReadResult<std::int64_t> read_integer(const StepParameter& p) {

@@ -8,12 +8,17 @@
 // the resolved value (those slots replaced by owned values). Each holder
 // lists its fields once, in schema order, with VANTOREL_HOLDER; the generic
 // readers (reading.hpp) and the resolution walk that list.
+#include <algorithm>
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <span>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -93,6 +98,168 @@ static_assert(sizeof(RefOr<int>) <= 32);
 template <Form M, template <Form> class X>
 using Slot = std::conditional_t<M == Form::Holder, RefOr<X<M>>, Box<X<M>>>;
 
+// The label of a record. Every record keeps one and nearly every record of
+// a large file has an empty one, so a label is one word: empty, a text of up
+// to seven bytes held in that word ('NONE', as some systems label every
+// record), or a pointer to a block that owns a longer text behind its
+// length. Copies own copies; labels compare by their text. A view of a short
+// label looks into the label itself, so it lasts as long as the label stays
+// where it is.
+class Label {
+ public:
+  Label() = default;
+  Label(std::string_view text) { assign(text); }
+  Label(const std::string& text) : Label(std::string_view(text)) {}
+  Label(const char* text) : Label(std::string_view(text)) {}
+  Label(const Label& other) { assign(other.view()); }
+  Label& operator=(const Label& other) {
+    if (this != &other) *this = Label(other);
+    return *this;
+  }
+  Label(Label&& other) noexcept : bits_(other.bits_) { other.bits_ = 0; }
+  Label& operator=(Label&& other) noexcept {
+    if (this != &other) {
+      release();
+      bits_ = other.bits_;
+      other.bits_ = 0;
+    }
+    return *this;
+  }
+  ~Label() { release(); }
+
+  std::string_view view() const {
+    if (bits_ & kShortTag) {
+      return {reinterpret_cast<const char*>(&bits_) + 1,
+              static_cast<std::size_t>((bits_ & 0xFF) >> 1)};
+    }
+    if (bits_ == 0) return {};
+    const char* block = reinterpret_cast<const char*>(bits_);
+    std::size_t size = 0;
+    std::memcpy(&size, block, sizeof size);
+    return {block + sizeof size, size};
+  }
+  std::string str() const { return std::string(view()); }
+  operator std::string_view() const { return view(); }
+  operator std::string() const { return str(); }
+  bool empty() const { return bits_ == 0; }
+  std::size_t size() const { return view().size(); }
+
+  friend bool operator==(const Label& a, const Label& b) { return a.view() == b.view(); }
+  friend bool operator==(const Label& a, std::string_view b) { return a.view() == b; }
+  friend bool operator==(const Label& a, const std::string& b) { return a.view() == b; }
+  friend bool operator==(const Label& a, const char* b) { return a.view() == b; }
+
+ private:
+  // The word's first byte in memory: a short text's length times two, plus
+  // one; a block's address is aligned, so its first byte never has that bit.
+  static constexpr std::uint64_t kShortTag = 1;
+  static constexpr std::size_t kShortMost = sizeof(std::uint64_t) - 1;
+  static_assert(std::endian::native == std::endian::little, "the tag is the word's first byte");
+  static_assert(sizeof(void*) == sizeof(std::uint64_t));
+
+  void assign(std::string_view text) {
+    if (text.empty()) return;
+    if (text.size() <= kShortMost) {
+      bits_ = (static_cast<std::uint64_t>(text.size()) << 1) | kShortTag;
+      std::memcpy(reinterpret_cast<char*>(&bits_) + 1, text.data(), text.size());
+      return;
+    }
+    const std::size_t size = text.size();
+    char* block = static_cast<char*>(::operator new(sizeof size + size));
+    std::memcpy(block, &size, sizeof size);
+    std::memcpy(block + sizeof size, text.data(), text.size());
+    bits_ = reinterpret_cast<std::uint64_t>(block);
+  }
+  void release() {
+    if (bits_ != 0 && !(bits_ & kShortTag)) ::operator delete(reinterpret_cast<char*>(bits_));
+    bits_ = 0;
+  }
+
+  std::uint64_t bits_ = 0;
+};
+static_assert(sizeof(Label) == sizeof(void*));
+
+// The coordinates of a point or the ratios of a direction: nearly always
+// three, held in place; any other count, which the readers of the values
+// judge, in a block of its own. It reads as a span and compares by value
+// like the vector it stands for.
+class CoordinateList {
+ public:
+  using value_type = double;
+  using const_iterator = const double*;
+  using iterator = const double*;
+
+  CoordinateList() = default;
+  CoordinateList(std::span<const double> values) : CoordinateList(of_size(values.size())) {
+    if (!values.empty()) std::memcpy(data(), values.data(), values.size() * sizeof(double));
+  }
+  CoordinateList(std::initializer_list<double> values)
+      : CoordinateList(std::span<const double>(values.begin(), values.size())) {}
+  CoordinateList(const std::vector<double>& values)
+      : CoordinateList(std::span<const double>(values)) {}
+  CoordinateList(const CoordinateList& other) : CoordinateList(other.span()) {}
+  CoordinateList& operator=(const CoordinateList& other) {
+    if (this != &other) *this = CoordinateList(other);
+    return *this;
+  }
+  CoordinateList(CoordinateList&& other) noexcept : store_(other.store_), size_(other.size_) {
+    other.size_ = 0;
+  }
+  CoordinateList& operator=(CoordinateList&& other) noexcept {
+    if (this != &other) {
+      release();
+      store_ = other.store_;
+      size_ = other.size_;
+      other.size_ = 0;
+    }
+    return *this;
+  }
+  ~CoordinateList() { release(); }
+
+  // `count` values, each 0 until written through data().
+  static CoordinateList of_size(std::size_t count) {
+    CoordinateList list;
+    if (count > kInPlace) list.store_.block = new double[count]();
+    list.size_ = count;
+    return list;
+  }
+
+  std::size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  const double* data() const { return size_ > kInPlace ? store_.block : store_.values; }
+  double* data() { return size_ > kInPlace ? store_.block : store_.values; }
+  const double* begin() const { return data(); }
+  const double* end() const { return data() + size_; }
+  double operator[](std::size_t i) const { return data()[i]; }
+  double at(std::size_t i) const {
+    if (i >= size_) throw std::out_of_range("CoordinateList::at");
+    return data()[i];
+  }
+  std::span<const double> span() const { return {data(), size_}; }
+  operator std::span<const double>() const { return span(); }
+
+  friend bool operator==(const CoordinateList& a, const CoordinateList& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end());
+  }
+  friend bool operator==(const CoordinateList& a, const std::vector<double>& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end());
+  }
+
+ private:
+  static constexpr std::size_t kInPlace = 3;
+  void release() {
+    if (size_ > kInPlace) delete[] store_.block;
+    size_ = 0;
+  }
+
+  union Store {
+    double values[kInPlace] = {0.0, 0.0, 0.0};
+    double* block;
+  } store_;
+  std::size_t size_ = 0;
+};
+static_assert(sizeof(CoordinateList) == 32);
+
 // A failed read: one message, passed up unchanged.
 struct ReadError {
   std::string message;
@@ -154,9 +321,13 @@ std::string enumeration_to_camel(std::string_view text);
 std::string_view reference_form_name(InstanceRefKind kind);
 
 ReadResult<std::string> read_label(const StepParameter& p);
+// The same, as a record's label.
+ReadResult<Label> read_record_label(const StepParameter& p);
 ReadResult<std::optional<std::string>> read_optional_label(const StepParameter& p);
 ReadResult<bool> read_boolean(const StepParameter& p);
 ReadResult<double> read_real(const StepParameter& p);
+// A list of reals (integers taken as their values), as a list of doubles is.
+ReadResult<CoordinateList> read_coordinates(const StepParameter& p);
 ReadResult<std::int64_t> read_integer(const StepParameter& p);
 ReadResult<Logical> read_logical(const StepParameter& p);
 // The index of the matching variant name.

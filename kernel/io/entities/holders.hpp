@@ -9,7 +9,7 @@ namespace vantorel::kernel::io::entities {
 // The four attributes that SURFACE_CURVE, SEAM_CURVE and INTERSECTION_CURVE
 // records carry.
 struct SurfaceCurveParams {
-  std::string name;
+  Label name;
   RefOr<CurveAnyHolder> curve_3d;
   std::vector<RefOr<PcurveOrSurfaceHolder>> associated_geometry;
   PreferredSurfaceCurveRepresentation master_representation =

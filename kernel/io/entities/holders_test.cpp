@@ -482,6 +482,101 @@ TEST(StepHolders, ReferenceSlotsCopyAndCompareAsWritten) {
   EXPECT_EQ(*slot_of("X(#7)").as_ref(), InstanceRef::entity(7));
 }
 
+// A label keeps the decoded text exactly, at every length on both sides of
+// the seven bytes held in place; copies, moves and assignments keep it, and
+// two labels are equal exactly when their texts are.
+TEST(StepHolders, LabelsKeepTheirTextThroughCopiesAndCompareByIt) {
+  struct Case {
+    const char* written;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"", ""},
+      {"N", "N"},
+      {"NONE", "NONE"},
+      {"NONE123", "NONE123"},
+      {"NONE1234", "NONE1234"},
+      {"it''s", "it's"},
+      {"caf\\X2\\00E9\\X0\\", "caf\xC3\xA9"},
+      {"\\X2\\00E9263A\\X0\\\\X4\\0001F600\\X0\\", "\xC3\xA9\xE2\x98\xBA\xF0\x9F\x98\x80"},
+      {"a\\\\b", "a\\b"},
+      {"Part 1 of the lower housing, right", "Part 1 of the lower housing, right"},
+  };
+  std::vector<Label> labels;
+  for (const Case& c : cases) {
+    const std::string text = std::string("LINE('") + c.written + "',#1,#2)";
+    auto read = read_record<LineHolder>("LINE", record(text).parameter());
+    ASSERT_TRUE(read) << text;
+    std::optional<LineHolder> line = std::move(read).value();
+    EXPECT_EQ(line->name.view(), c.text) << text;
+    EXPECT_EQ(line->name.empty(), c.text.empty()) << text;
+    EXPECT_EQ(std::string(line->name), c.text) << text;
+
+    LineHolder copy = *line;
+    Label assigned("a label written over by the copy");
+    assigned = line->name;
+    Label moved = std::move(line->name);
+    line.reset();  // the copies own their texts
+    EXPECT_EQ(copy.name.view(), c.text) << text;
+    EXPECT_EQ(assigned.view(), c.text) << text;
+    EXPECT_EQ(moved.view(), c.text) << text;
+    labels.push_back(std::move(moved));
+  }
+  for (std::size_t i = 0; i < labels.size(); ++i) {
+    for (std::size_t j = 0; j < labels.size(); ++j) {
+      EXPECT_EQ(labels[i] == labels[j], cases[i].text == cases[j].text) << i << " " << j;
+    }
+    EXPECT_EQ(labels[i], cases[i].text) << i;
+  }
+  EXPECT_EQ(outcome(reading_detail::read_field<Label>(record("X(#1)").attribute(0))),
+            "invalid type: enum, expected a string");
+}
+
+// Coordinates read, and are refused, exactly as a list of reals is, at
+// every count on both sides of the three held in place, and keep their
+// values through copies and moves.
+TEST(StepHolders, CoordinatesReadAsAListOfReals) {
+  const char* const lists[] = {
+      "X(())",
+      "X((1.5))",
+      "X((1.,-2.))",
+      "X((1.,2.,3.))",
+      "X((1,2,3))",
+      "X((1,2.5,-3))",
+      "X((1.,2.,3.,4.))",
+      "X((1.,2.,3.,4.,5.E300))",
+      "X((9007199254740993,1,2))",
+      "X((1.,'a',3.))",
+      "X((1.,$,3.))",
+      "X((1.,2.,3.,#4))",
+      "X('(1.,2.,3.)')",
+      "X($)",
+      "X(#5)",
+      "X((1.,(2.),3.))",
+  };
+  for (const char* text : lists) {
+    const OneRecord r = record(text);
+    const auto as_vector = reading_detail::read_field<std::vector<double>>(r.attribute(0));
+    const auto as_coordinates = reading_detail::read_field<CoordinateList>(r.attribute(0));
+    ASSERT_EQ(outcome(as_coordinates), outcome(as_vector)) << text;
+    if (!as_vector) continue;
+    const std::vector<double>& values = *as_vector;
+    EXPECT_EQ(*as_coordinates, values) << text;
+    EXPECT_EQ(as_coordinates->size(), values.size()) << text;
+
+    CoordinateList copy = *as_coordinates;
+    CoordinateList assigned{7.0, 8.0, 9.0, 10.0};
+    assigned = copy;
+    CoordinateList moved = std::move(copy);
+    EXPECT_EQ(moved, values) << text;
+    EXPECT_EQ(assigned, values) << text;
+    EXPECT_EQ(assigned, moved) << text;
+    EXPECT_EQ(std::vector<double>(moved.begin(), moved.end()), values) << text;
+  }
+  EXPECT_NE((CoordinateList{1.0, 2.0, 3.0}), (CoordinateList{1.0, 2.0}));
+  EXPECT_NE((CoordinateList{1.0, 2.0, 3.0, 4.0}), (CoordinateList{1.0, 2.0, 3.0, 5.0}));
+}
+
 TEST(StepHolders, EnumerationTextsBecomeUpperCamelCase) {
   const std::pair<const char*, const char*> cases[] = {
       {"POLYLINE_FORM", "PolylineForm"}, {"UNSPECIFIED", "Unspecified"}, {"T", "T"},

@@ -10,21 +10,21 @@ template <Form M>
 struct CartesianPointT {
   VANTOREL_HOLDER(CartesianPointT, "CARTESIAN_POINT", "placement::CartesianPointHolder", name,
                   coordinates)
-  std::string name;
-  std::vector<double> coordinates;
+  Label name;
+  CoordinateList coordinates;
 };
 
 template <Form M>
 struct DirectionT {
   VANTOREL_HOLDER(DirectionT, "DIRECTION", "placement::DirectionHolder", name, direction_ratios)
-  std::string name;
-  std::vector<double> direction_ratios;
+  Label name;
+  CoordinateList direction_ratios;
 };
 
 template <Form M>
 struct VectorT {
   VANTOREL_HOLDER(VectorT, "VECTOR", "placement::VectorHolder", name, orientation, magnitude)
-  std::string name;
+  Label name;
   Slot<M, DirectionT> orientation;
   double magnitude = 0.0;
 };
@@ -32,7 +32,7 @@ struct VectorT {
 template <Form M>
 struct PlacementT {
   VANTOREL_HOLDER(PlacementT, "PLACEMENT", "placement::PlacementHolder", name, location)
-  std::string name;
+  Label name;
   Slot<M, CartesianPointT> location;
 };
 
@@ -40,7 +40,7 @@ template <Form M>
 struct Axis1PlacementT {
   VANTOREL_HOLDER(Axis1PlacementT, "AXIS_1_PLACEMENT", "placement::Axis1PlacementHolder", name,
                   location, axis)
-  std::string name;
+  Label name;
   Slot<M, CartesianPointT> location;
   std::optional<Slot<M, DirectionT>> axis;
 };
@@ -49,7 +49,7 @@ template <Form M>
 struct Axis2Placement2dT {
   VANTOREL_HOLDER(Axis2Placement2dT, "AXIS_2_PLACEMENT_2D", "placement::Axis2Placement2dHolder",
                   name, location, ref_direction)
-  std::string name;
+  Label name;
   Slot<M, CartesianPointT> location;
   std::optional<Slot<M, DirectionT>> ref_direction;
 };
@@ -58,7 +58,7 @@ template <Form M>
 struct Axis2Placement3dT {
   VANTOREL_HOLDER(Axis2Placement3dT, "AXIS_2_PLACEMENT_3D", "placement::Axis2Placement3dHolder",
                   name, location, axis, ref_direction)
-  std::string name;
+  Label name;
   Slot<M, CartesianPointT> location;
   std::optional<Slot<M, DirectionT>> axis;
   std::optional<Slot<M, DirectionT>> ref_direction;
@@ -79,6 +79,11 @@ using Axis1PlacementHolder = Axis1PlacementT<Form::Holder>;
 using Axis2Placement2dHolder = Axis2Placement2dT<Form::Holder>;
 using Axis2Placement3dHolder = Axis2Placement3dT<Form::Holder>;
 using Axis2PlacementHolder = Axis2PlacementT<Form::Holder>;
+
+// Three coordinates in place, with no block of their own.
+static_assert(sizeof(CartesianPointHolder) <= 40);
+static_assert(sizeof(DirectionHolder) <= 40);
+static_assert(sizeof(VectorHolder) <= 48);
 
 using CartesianPoint = CartesianPointT<Form::Owned>;
 using Direction = DirectionT<Form::Owned>;

@@ -19,7 +19,7 @@ template <Form M>
 struct ProductContextT {
   VANTOREL_HOLDER(ProductContextT, "PRODUCT_CONTEXT", "product::ProductContextHolder", name,
                   frame_of_reference, discipline_type)
-  std::string name;
+  Label name;
   Slot<M, ApplicationContextT> frame_of_reference;
   std::string discipline_type;
 };
@@ -29,7 +29,7 @@ struct ProductT {
   VANTOREL_HOLDER(ProductT, "PRODUCT", "product::ProductHolder", id, name, description,
                   frame_of_reference)
   std::string id;
-  std::string name;
+  Label name;
   std::optional<std::string> description;
   std::vector<Slot<M, ProductContextT>> frame_of_reference;
 };
@@ -48,7 +48,7 @@ struct ProductDefinitionContextT {
   VANTOREL_HOLDER(ProductDefinitionContextT, "PRODUCT_DEFINITION_CONTEXT",
                   "product::ProductDefinitionContextHolder", name, frame_of_reference,
                   life_cycle_stage)
-  std::string name;
+  Label name;
   Slot<M, ApplicationContextT> frame_of_reference;
   std::string life_cycle_stage;
 };
@@ -86,7 +86,7 @@ struct ProductDefinitionShapeT {
 template <Form M>
 struct RepresentationItemT {
   VANTOREL_HOLDER(RepresentationItemT, "REPRESENTATION_ITEM", "RepresentationItemHolder", name)
-  std::string name;
+  Label name;
 };
 
 template <Form M>
@@ -101,7 +101,7 @@ template <Form M>
 struct ShapeRepresentationT {
   VANTOREL_HOLDER(ShapeRepresentationT, "SHAPE_REPRESENTATION",
                   "product::ShapeRepresentationHolder", name, items, context_of_items)
-  std::string name;
+  Label name;
   std::vector<Slot<M, RepresentationItemT>> items;
   Slot<M, RepresentationContextT> context_of_items;
 };
@@ -164,7 +164,7 @@ struct NextAssemblyUsageOccurrenceT {
                   "product::NextAssemblyUsageOccurrenceHolder", id, name, description,
                   relating_product_definition, related_product_definition, reference_designator)
   std::string id;
-  std::string name;
+  Label name;
   std::string description;
   Slot<M, ProductDefinitionT> relating_product_definition;
   Slot<M, ProductDefinitionT> related_product_definition;

@@ -9,11 +9,12 @@
 //   read_attributes(items)    exactly as many items as fields; fields in order
 //   read_ref_or_inline(p)     a reference kept as written, or the record in place
 //
-// A field's reader follows from its type: text, optional text, boolean,
-// real, integer, Logical, an enumeration with EnumInfo, RefOr<T>, optional
-// RefOr<T> ($ and * give absent), and lists of any of these. The first
-// failure ends the read; nothing partly read is returned. Recursion follows
-// the parameter tree, whose depth the parser bounds.
+// A field's reader follows from its type: a label, coordinates, text,
+// optional text, boolean, real, integer, Logical, an enumeration with
+// EnumInfo, RefOr<T>, optional RefOr<T> ($ and * give absent), and lists of
+// any of these. The first failure ends the read; nothing partly read is
+// returned. Recursion follows the parameter tree, whose depth the parser
+// bounds.
 #include "kernel/io/entities/holder_core.hpp"
 
 namespace vantorel::kernel::io::entities {
@@ -101,7 +102,11 @@ ReadResult<std::vector<E>> read_list(const StepParameter& p) {
 
 template <class F>
 ReadResult<F> read_field(const StepParameter& p) {
-  if constexpr (std::is_same_v<F, std::string>) {
+  if constexpr (std::is_same_v<F, Label>) {
+    return read_record_label(p);
+  } else if constexpr (std::is_same_v<F, CoordinateList>) {
+    return read_coordinates(p);
+  } else if constexpr (std::is_same_v<F, std::string>) {
     return read_label(p);
   } else if constexpr (std::is_same_v<F, std::optional<std::string>>) {
     return read_optional_label(p);

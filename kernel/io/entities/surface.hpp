@@ -24,7 +24,7 @@ struct EnumInfo<BsplineSurfaceForm> {
 template <Form M>
 struct PlaneT {
   VANTOREL_HOLDER(PlaneT, "PLANE", "surface::PlaneHolder", name, position)
-  std::string name;
+  Label name;
   Slot<M, Axis2Placement3dT> position;
 };
 
@@ -32,7 +32,7 @@ template <Form M>
 struct SphericalSurfaceT {
   VANTOREL_HOLDER(SphericalSurfaceT, "SPHERICAL_SURFACE", "surface::SphericalSurfaceHolder", name,
                   position, radius)
-  std::string name;
+  Label name;
   Slot<M, Axis2Placement3dT> position;
   double radius = 0.0;
 };
@@ -41,7 +41,7 @@ template <Form M>
 struct CylindricalSurfaceT {
   VANTOREL_HOLDER(CylindricalSurfaceT, "CYLINDRICAL_SURFACE", "surface::CylindricalSurfaceHolder",
                   name, position, radius)
-  std::string name;
+  Label name;
   Slot<M, Axis2Placement3dT> position;
   double radius = 0.0;
 };
@@ -50,7 +50,7 @@ template <Form M>
 struct ToroidalSurfaceT {
   VANTOREL_HOLDER(ToroidalSurfaceT, "TOROIDAL_SURFACE", "surface::ToroidalSurfaceHolder", name,
                   position, major_radius, minor_radius)
-  std::string name;
+  Label name;
   Slot<M, Axis2Placement3dT> position;
   double major_radius = 0.0;
   double minor_radius = 0.0;
@@ -61,7 +61,7 @@ struct DegenerateToroidalSurfaceT {
   VANTOREL_HOLDER(DegenerateToroidalSurfaceT, "DEGENERATE_TOROIDAL_SURFACE",
                   "surface::DegenerateToroidalSurfaceHolder", name, position, major_radius,
                   minor_radius, select_outer)
-  std::string name;
+  Label name;
   Slot<M, Axis2Placement3dT> position;
   double major_radius = 0.0;
   double minor_radius = 0.0;
@@ -72,21 +72,21 @@ template <Form M>
 struct ConicalSurfaceT {
   VANTOREL_HOLDER(ConicalSurfaceT, "CONICAL_SURFACE", "surface::ConicalSurfaceHolder", name,
                   position, radius, semi_angle)
-  std::string name;
+  Label name;
   Slot<M, Axis2Placement3dT> position;
   double radius = 0.0;
   double semi_angle = 0.0;
 };
 
 // The eight attributes of every B-spline surface kind.
-#define VANTOREL_BSPLINE_SURFACE_FIELDS                                  \
-  std::string name;                                                      \
-  std::int64_t u_degree = 0;                                             \
-  std::int64_t v_degree = 0;                                             \
+#define VANTOREL_BSPLINE_SURFACE_FIELDS                                   \
+  Label name;                                                             \
+  std::int64_t u_degree = 0;                                              \
+  std::int64_t v_degree = 0;                                              \
   std::vector<std::vector<Slot<M, CartesianPointT>>> control_points_list; \
-  BsplineSurfaceForm surface_form = BsplineSurfaceForm::Unspecified;     \
-  Logical u_closed = Logical::Unknown;                                   \
-  Logical v_closed = Logical::Unknown;                                   \
+  BsplineSurfaceForm surface_form = BsplineSurfaceForm::Unspecified;      \
+  Logical u_closed = Logical::Unknown;                                    \
+  Logical v_closed = Logical::Unknown;                                    \
   Logical self_intersect = Logical::Unknown;
 #define VANTOREL_BSPLINE_SURFACE_NAMES                                                  \
   name, u_degree, v_degree, control_points_list, surface_form, u_closed, v_closed, \
@@ -148,7 +148,7 @@ template <Form M>
 struct SurfaceOfLinearExtrusionT {
   VANTOREL_HOLDER(SurfaceOfLinearExtrusionT, "SURFACE_OF_LINEAR_EXTRUSION",
                   "surface::SurfaceOfLinearExtrusionHolder", name, swept_curve, extrusion_axis)
-  std::string name;
+  Label name;
   Slot<M, CurveAnyT> swept_curve;
   Slot<M, VectorT> extrusion_axis;
 };
@@ -157,7 +157,7 @@ template <Form M>
 struct SurfaceOfRevolutionT {
   VANTOREL_HOLDER(SurfaceOfRevolutionT, "SURFACE_OF_REVOLUTION",
                   "surface::SurfaceOfRevolutionHolder", name, swept_curve, axis_position)
-  std::string name;
+  Label name;
   Slot<M, CurveAnyT> swept_curve;
   Slot<M, Axis1PlacementT> axis_position;
 };
@@ -168,7 +168,7 @@ template <Form M>
 struct OffsetSurfaceT {
   VANTOREL_HOLDER(OffsetSurfaceT, "OFFSET_SURFACE", "surface::OffsetSurfaceHolder", name,
                   basis_surface, distance, self_intersect)
-  std::string name;
+  Label name;
   Slot<M, SurfaceAnyT> basis_surface;
   double distance = 0.0;
   Logical self_intersect = Logical::Unknown;
@@ -228,6 +228,8 @@ using ElementarySurfaceAnyHolder = ElementarySurfaceAnyT<Form::Holder>;
 using BsplineSurfaceAnyHolder = BsplineSurfaceAnyT<Form::Holder>;
 using SweptSurfaceAnyHolder = SweptSurfaceAnyT<Form::Holder>;
 using SurfaceAnyHolder = SurfaceAnyT<Form::Holder>;
+
+static_assert(sizeof(PlaneHolder) <= 40);
 
 using Plane = PlaneT<Form::Owned>;
 using SphericalSurface = SphericalSurfaceT<Form::Owned>;

@@ -13,7 +13,7 @@ template <Form M>
 struct VertexPointT {
   VANTOREL_HOLDER(VertexPointT, "VERTEX_POINT", "topology::VertexPointHolder", name,
                   vertex_geometry)
-  std::string name;
+  Label name;
   Slot<M, CartesianPointT> vertex_geometry;
 };
 
@@ -21,7 +21,7 @@ template <Form M>
 struct EdgeCurveT {
   VANTOREL_HOLDER(EdgeCurveT, "EDGE_CURVE", "topology::EdgeCurveHolder", name, edge_start,
                   edge_end, edge_geometry, same_sense)
-  std::string name;
+  Label name;
   Slot<M, VertexPointT> edge_start;
   Slot<M, VertexPointT> edge_end;
   Slot<M, CurveAnyT> edge_geometry;
@@ -32,7 +32,7 @@ template <Form M>
 struct OrientedEdgeT {
   VANTOREL_HOLDER(OrientedEdgeT, "ORIENTED_EDGE", "topology::OrientedEdgeHolder", name,
                   edge_element, orientation)
-  std::string name;
+  Label name;
   Slot<M, EdgeCurveT> edge_element;
   bool orientation = true;
 };
@@ -46,14 +46,14 @@ struct EdgeAnyT {
 template <Form M>
 struct EdgeLoopT {
   VANTOREL_HOLDER(EdgeLoopT, "EDGE_LOOP", "topology::EdgeLoopHolder", name, edge_list)
-  std::string name;
+  Label name;
   std::vector<Slot<M, EdgeAnyT>> edge_list;
 };
 
 template <Form M>
 struct VertexLoopT {
   VANTOREL_HOLDER(VertexLoopT, "VERTEX_LOOP", "topology::VertexLoopHolder", name, loop_vertex)
-  std::string name;
+  Label name;
   Slot<M, VertexPointT> loop_vertex;
 };
 
@@ -61,7 +61,7 @@ template <Form M>
 struct FaceBoundT {
   VANTOREL_HOLDER(FaceBoundT, "FACE_BOUND", "topology::FaceBoundHolder", name, bound,
                   orientation)
-  std::string name;
+  Label name;
   Slot<M, EdgeLoopT> bound;
   bool orientation = true;
 };
@@ -70,7 +70,7 @@ template <Form M>
 struct FaceSurfaceT {
   VANTOREL_HOLDER(FaceSurfaceT, "FACE_SURFACE", "topology::FaceSurfaceHolder", name, bounds,
                   face_geometry, same_sense)
-  std::string name;
+  Label name;
   std::vector<Slot<M, FaceBoundT>> bounds;
   Slot<M, SurfaceAnyT> face_geometry;
   bool same_sense = true;
@@ -80,7 +80,7 @@ template <Form M>
 struct OrientedFaceT {
   VANTOREL_HOLDER(OrientedFaceT, "ORIENTED_FACE", "topology::OrientedFaceHolder", name,
                   face_element, orientation)
-  std::string name;
+  Label name;
   Slot<M, FaceSurfaceT> face_element;
   bool orientation = true;
 };
@@ -95,7 +95,7 @@ struct FaceAnyT {
 template <Form M>
 struct ShellT {
   VANTOREL_HOLDER(ShellT, "SHELL", "topology::ShellHolder", name, cfs_faces)
-  std::string name;
+  Label name;
   std::vector<Slot<M, FaceAnyT>> cfs_faces;
 };
 
@@ -103,7 +103,7 @@ template <Form M>
 struct OrientedShellT {
   VANTOREL_HOLDER(OrientedShellT, "ORIENTED_SHELL", "topology::OrientedShellHolder", name,
                   shell_element, orientation)
-  std::string name;
+  Label name;
   Slot<M, ShellT> shell_element;
   bool orientation = true;
 };
@@ -118,7 +118,7 @@ template <Form M>
 struct ShellBasedSurfaceModelT {
   VANTOREL_HOLDER(ShellBasedSurfaceModelT, "SHELL_BASED_SURFACE_MODEL",
                   "topology::ShellBasedSurfaceModelHolder", name, sbsm_boundary)
-  std::string name;
+  Label name;
   std::vector<Slot<M, ShellAnyT>> sbsm_boundary;
 };
 
@@ -126,7 +126,7 @@ template <Form M>
 struct ManifoldSolidBrepT {
   VANTOREL_HOLDER(ManifoldSolidBrepT, "MANIFOLD_SOLID_BREP", "topology::ManifoldSolidBrepHolder",
                   name, outer, voids)
-  std::string name;
+  Label name;
   Slot<M, ShellAnyT> outer;
   std::vector<Slot<M, OrientedShellT>> voids;
 };
@@ -134,7 +134,7 @@ struct ManifoldSolidBrepT {
 // FACE, read by the table builder without a holder: its label (empty when
 // not a string) and the instance numbers of its bounds.
 struct FaceRecord {
-  std::string name;
+  Label name;
   std::vector<std::uint64_t> bounds;
   friend bool operator==(const FaceRecord&, const FaceRecord&) = default;
 };
@@ -160,5 +160,12 @@ using OrientedShellHolder = OrientedShellT<Form::Holder>;
 using ShellAnyHolder = ShellAnyT<Form::Holder>;
 using ShellBasedSurfaceModelHolder = ShellBasedSurfaceModelT<Form::Holder>;
 using ManifoldSolidBrepHolder = ManifoldSolidBrepT<Form::Holder>;
+
+// A faceted file keeps several of these for every facet.
+static_assert(sizeof(VertexPointHolder) <= 40);
+static_assert(sizeof(EdgeCurveHolder) <= 112);
+static_assert(sizeof(OrientedEdgeHolder) <= 48);
+static_assert(sizeof(EdgeLoopHolder) <= 32);
+static_assert(sizeof(FaceBoundHolder) <= 48);
 
 }  // namespace vantorel::kernel::io::entities

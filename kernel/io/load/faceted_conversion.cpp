@@ -104,7 +104,7 @@ std::optional<std::pair<Point3, Vector3>> plane_frame(const LoadedStepModel& mod
     const auto& directions = model.table<e::DirectionHolder>();
     const auto direction = directions.find(*direction_id);
     if (direction == directions.end()) return std::nullopt;
-    const std::vector<double>& r = direction->second.direction_ratios;
+    const e::CoordinateList& r = direction->second.direction_ratios;
     auto at = [&](std::size_t i) { return i < r.size() ? r[i] : 0.0; };
     axis = Vector3(at(0), at(1), at(2));
   }
@@ -149,7 +149,7 @@ void rewrite_shells(LoadedStepModel& model, FacetedEntityBuilder& builder,
         continue;
       }
       changed = true;
-      const std::string label = oriented ? oriented->name : std::string();
+      const std::string label = oriented ? oriented->name.str() : std::string();
       const bool orientation = oriented ? oriented->orientation : true;
       for (std::uint64_t t : parts->second) {
         if (!oriented) {

@@ -108,7 +108,7 @@ AreaNormal centroid_and_area_normal(const std::vector<Point3>& p) {
   return {n, c};
 }
 
-std::pair<Point3, Vector3> placement_origin_and_axis(const std::vector<double>& coordinates,
+std::pair<Point3, Vector3> placement_origin_and_axis(std::span<const double> coordinates,
                                                      const Vector3& axis, double axis_length) {
   auto at = [&](std::size_t i) { return i < coordinates.size() ? coordinates[i] : 0.0; };
   const double s = 1.0 / axis_length;

@@ -6,6 +6,7 @@
 // Coordinates stay in the file's length unit throughout.
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -77,7 +78,7 @@ struct AreaNormal {
 };
 AreaNormal centroid_and_area_normal(const std::vector<Point3>& points);
 
-std::pair<Point3, Vector3> placement_origin_and_axis(const std::vector<double>& coordinates,
+std::pair<Point3, Vector3> placement_origin_and_axis(std::span<const double> coordinates,
                                                      const Vector3& axis, double axis_length);
 
 bool any_vertex_off_plane(const std::vector<std::uint64_t>& keys, std::uint64_t poly_loop,

@@ -46,7 +46,7 @@ FacetedPointMap referenced_points(const LoadedStepModel& model) {
     for (std::uint64_t ref : loop.polygon) {
       const auto found = table.find(ref);
       if (found == table.end()) continue;
-      const std::vector<double>& c = found->second.coordinates;
+      const e::CoordinateList& c = found->second.coordinates;
       auto at = [&](std::size_t i) { return i < c.size() ? c[i] : 0.0; };
       points[ref] = Point3(at(0), at(1), at(2));
     }

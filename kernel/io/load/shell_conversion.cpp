@@ -125,7 +125,7 @@ void walk_edges(const LoadedStepModel& model,
   }
 }
 
-Point3 point_of(const std::vector<double>& c) {
+Point3 point_of(std::span<const double> c) {
   auto at = [&](std::size_t i) { return i < c.size() ? c[i] : 0.0; };
   return convert::scaled_point(Point3(at(0), at(1), at(2)));
 }

@@ -45,7 +45,7 @@ std::vector<std::uint64_t> sorted_ids(const Table& table) {
   return ids;
 }
 
-Vector3 coordinates_of(const std::vector<double>& c) {
+Vector3 coordinates_of(std::span<const double> c) {
   return {c.size() > 0 ? c[0] : 0.0, c.size() > 1 ? c[1] : 0.0, c.size() > 2 ? c[2] : 0.0};
 }
 

@@ -123,7 +123,7 @@ struct TablesSummary {
 TablesSummary summary(const LoadedStepModel& model) {
   TablesSummary s;
   for (const auto& [id, p] : model.table<e::CartesianPointHolder>()) {
-    s.points[id] = p.name + "@" + std::to_string(p.coordinates.at(0));
+    s.points[id] = p.name.str() + "@" + std::to_string(p.coordinates.at(0));
   }
   for (const auto& [id, u] : model.unsupported_instances()) s.unsupported[id] = u.name;
   s.failures = model.entity_failures;

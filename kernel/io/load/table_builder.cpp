@@ -706,7 +706,7 @@ bool read_label_and_references(EntityTables& tables, std::uint64_t id, std::stri
   if (keyword == "FACE") {
     e::FaceRecord face;
     if (!entity_references(items[1], face.bounds)) return false;
-    if (items[0].kind == ParameterKind::String) face.name = std::string(items[0].text());
+    if (items[0].kind == ParameterKind::String) face.name = items[0].text();
     tables.table<e::FaceRecord>().insert_or_assign(id, std::move(face));
     return true;
   }
@@ -717,7 +717,7 @@ bool read_label_and_references(EntityTables& tables, std::uint64_t id, std::stri
     return true;
   }
   if (keyword == "FACETED_BREP") {
-    auto name = e::read_label(items[0]);
+    auto name = e::read_record_label(items[0]);
     if (!name) return false;
     auto outer = e::read_ref_or_inline<e::ShellAnyHolder>(items[1]);
     if (!outer) return false;
