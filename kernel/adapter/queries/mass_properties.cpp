@@ -3,10 +3,11 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <exception>
 #include <limits>
 #include <list>
-#include <mutex>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <unordered_map>
@@ -774,11 +775,61 @@ KernelResult<MassSums> solid_mass_sums_with(const topology::Solid& solid, double
     aids.read_whole = [&](std::size_t i) {
       return i < faces.size() && taken[i].taken && taken[i].sums;
     };
+    // A shell of many faces is handed over a block at a time, each block's
+    // sums taken and its faces let go of before the next is meshed, so that
+    // the pass never holds every face it meshed (of a faceted shell of 10^5
+    // facets both passes held some 190 MB of them). The sums are the ones
+    // the whole shell's faces give, added in face order below; a stop while
+    // a block is summed ends the measure after the pass, as it would have.
+    std::vector<std::optional<FaceMassSums>> block_sums;
+    std::vector<char> block_orientation;  // of each face the pass handed over
+    std::exception_ptr block_stop;
+    bool blocks_taken = false;
+    if (faces.size() > meshing::kShellBlockFaces) {
+      block_sums.resize(faces.size());
+      block_orientation.assign(faces.size(), 1);
+      aids.block_meshed = [&](std::size_t first, std::vector<topology::MeshedFace>& block) {
+        blocks_taken = true;
+        try {
+          parallel_for_index(block.size(), [&](std::size_t k) {
+            const std::size_t i = first + k;
+            if (i >= faces.size()) return;
+            SumsTaken& slot = taken[i];
+            block_orientation[i] = block[k].orientation() ? 1 : 0;
+            const bool held =
+                slot.taken && slot.cell->address() == block[k].surface_handle().address();
+            block_sums[i] =
+                held ? slot.sums : meshed_face_sums(faces[i], block[k], chord, reference);
+            if (block_sums[i]) {
+              const topology::MeshedFace released = std::move(block[k]);
+              slot = SumsTaken{};
+            }
+          });
+        } catch (const Cancelled&) {
+          throw;
+        } catch (...) {
+          if (!block_stop) block_stop = std::current_exception();
+        }
+      };
+    }
     std::optional<meshing::MeshShell> meshed = guarded_first_pass(faces, options, passes, aids);
     if (!meshed) {
       KernelResult<MassSums> retried = add_retried_shell(sums, faces, options, reference, passes);
       if (!retried) return retried;
       sums = retried.value();
+      continue;
+    }
+    if (blocks_taken && meshed->faces.empty()) {
+      if (block_stop) std::rethrow_exception(block_stop);
+      for (std::size_t i = 0; i < faces.size(); ++i) {
+        if (block_sums[i]) {
+          add(sums, *block_sums[i]);
+          continue;
+        }
+        const std::optional<mesh::PolygonMesh> mesh = retried_face_mesh(faces[i], options, passes);
+        if (!mesh) return base::Err(untessellated_face());
+        add(sums, mass_properties(*mesh, block_orientation[i] != 0, reference));
+      }
       continue;
     }
     const std::size_t pairs = std::min(meshed->faces.size(), faces.size());

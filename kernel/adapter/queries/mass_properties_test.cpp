@@ -297,6 +297,72 @@ TEST(MassProperties, CoarsePassDecidesFailureAndRetriesOnlyWhatFailed) {
   }
 }
 
+// A shell of many faces is summed a block at a time and its faces let go
+// of as they are summed; the answer must be the whole shell's to the bit,
+// with a face the first pass leaves unmeshed in a later block retried alone.
+TEST(MassProperties, ShellsOfManyFacesSumInBlocksAsTheWholeShell) {
+  const TriangulationPasses real = measuring_triangulation_passes();
+  TriangulationPasses whole = real;
+  whole.first = [&](std::span<const topology::Face> f, const mesh::TessellationOptions& o,
+                    const meshing::PassAids& aids) {
+    meshing::PassAids held = aids;
+    held.block_meshed = nullptr;
+    return real.first(f, o, held);
+  };
+  // A face whose first-pass mesh is taken away, in the second block.
+  const std::size_t odd = meshing::kShellBlockFaces + 7;
+  const auto dropping = [&](const TriangulationPasses& base) {
+    TriangulationPasses passes = base;
+    passes.first = [&, base](std::span<const topology::Face> f, const mesh::TessellationOptions& o,
+                             const meshing::PassAids& aids) {
+      meshing::PassAids dropped = aids;
+      dropped.read_whole = [&](std::size_t i) { return i != odd && aids.read_whole(i); };
+      if (aids.block_meshed)
+        dropped.block_meshed = [&](std::size_t first, std::vector<topology::MeshedFace>& block) {
+          if (odd >= first && odd < first + block.size())
+            block[odd - first] = topology::MeshedFace::new_unchecked(
+                {}, topology::Shared<topology::FaceMesh>(std::nullopt));
+          aids.block_meshed(first, block);
+        };
+      meshing::MeshShell meshed = base.first(f, o, dropped);
+      if (odd < meshed.faces.size())
+        meshed.faces[odd] = topology::MeshedFace::new_unchecked(
+            {}, topology::Shared<topology::FaceMesh>(std::nullopt));
+      return meshed;
+    };
+    return passes;
+  };
+  const topology::Shell torus{topology::testing::faceted_torus(128, 80).faces};
+  ASSERT_GT(torus.faces.size(), 2 * meshing::kShellBlockFaces);
+  const topology::Shell small{topology::testing::faceted_torus(96, 48).faces};
+  ASSERT_GT(small.faces.size(), meshing::kShellBlockFaces);
+  const struct {
+    const char* name;
+    topology::Solid solid;
+    bool drop;
+  } cases[] = {
+      {"faceted torus of three blocks", solid_of({torus}), false},
+      {"faceted torus of two blocks", solid_of({small}), false},
+      {"a face retried alone", solid_of({torus}), true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ShapeHandle body = make_solid_handle(c.solid);
+    const KernelResult<MassProperties> blocked =
+        mass_properties_with(body, c.drop ? dropping(real) : real, CurvedBodies::kPassesOnly);
+    const KernelResult<MassProperties> held =
+        mass_properties_with(body, c.drop ? dropping(whole) : whole, CurvedBodies::kPassesOnly);
+    ASSERT_TRUE(blocked) << blocked.error();
+    ASSERT_TRUE(held) << held.error();
+    EXPECT_EQ(blocked->volume, held->volume);
+    EXPECT_EQ(blocked->area, held->area);
+    EXPECT_EQ(blocked->centroid.x, held->centroid.x);
+    EXPECT_EQ(blocked->centroid.y, held->centroid.y);
+    EXPECT_EQ(blocked->centroid.z, held->centroid.z);
+    EXPECT_GT(blocked->volume, 0.0);
+  }
+}
+
 TEST(MassProperties, CentroidOfAZeroVolumeIsTheOrigin) {
   // Two coincident squares in the plane z = 0, facing apart, enclose nothing;
   // every tetrahedron against the origin is flat.
