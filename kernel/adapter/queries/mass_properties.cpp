@@ -700,6 +700,11 @@ std::vector<meshing::KnownPolylines> remember_edge_polylines(std::span<const Fir
   try {
     parallel_for_index(edges.size(), [&](std::size_t i) {
       const topology::Edge& edge = *edges[i].edge;
+      // A straight edge's polyline is its two ends, which the passes take
+      // as quickly as they would look them up; remembered here for both
+      // chords, a faceted shell's 10^5 lines held some 110 MB through the
+      // measure.
+      if (std::holds_alternative<geometry::Line<core::Point3>>(edge.curve().kind)) return;
       std::vector<meshing::FaceMeshKey> keys(tolerances.size());
       std::vector<double> missing;
       std::vector<std::size_t> slots;
@@ -786,6 +791,9 @@ KernelResult<MassSums> solid_mass_sums_with(const topology::Solid& solid, double
     std::exception_ptr block_stop;
     bool blocks_taken = false;
     if (faces.size() > meshing::kShellBlockFaces) {
+      // The polylines not handed in (straight edges') are sampled with each
+      // block and go with it.
+      aids.polylines_per_block = true;
       block_sums.resize(faces.size());
       block_orientation.assign(faces.size(), 1);
       aids.block_meshed = [&](std::size_t first, std::vector<topology::MeshedFace>& block) {

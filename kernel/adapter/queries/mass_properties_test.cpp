@@ -2157,9 +2157,9 @@ TEST(MassProperties, MeasuringMeshesOfWideLoftSidesFollowTheirBend) {
 // The polylines remembered before the passes run are those a pass at each
 // chord samples and remembers itself, bit for bit, for every curved edge of
 // a drilled plate (arcs, seams), and the tables answered for the passes
-// hold the cache's own; a straight edge's (its two ends) is in the tables
-// but never remembered. A chord the sampling refuses leaves the curved
-// edges to the passes and stops nothing.
+// hold the cache's own; a straight edge's (its two ends) is left to the
+// passes, neither in the tables nor remembered. A chord the sampling
+// refuses leaves the curved edges to the passes and stops nothing.
 TEST(MassProperties, RemembersTheEdgePolylinesThePassesWouldSample) {
   const ShapeHandle body = drilled_plate(2);
   const topology::Solid& solid = *solid_from_shape(body).value();
@@ -2169,17 +2169,23 @@ TEST(MassProperties, RemembersTheEdgePolylinesThePassesWouldSample) {
   const std::vector<meshing::KnownPolylines> tables = remember_edge_polylines(solid, chords);
   ASSERT_EQ(tables.size(), chords.size());
   std::vector<std::vector<std::vector<Point3>>> remembered(chords.size());
+  const std::size_t straight = static_cast<std::size_t>(
+      std::count_if(edges.begin(), edges.end(), [](const topology::Edge& edge) {
+        return std::holds_alternative<geometry::Line<Point3>>(edge.curve().kind);
+      }));
+  ASSERT_GT(straight, 0u);
   for (std::size_t k = 0; k < chords.size(); ++k) {
-    EXPECT_EQ(tables[k].size(), edges.size());
+    EXPECT_EQ(tables[k].size(), edges.size() - straight);
     for (const topology::Edge& edge : edges) {
       const auto* given = tables[k].find(edge.id());
-      ASSERT_TRUE(given);
       const auto points = meshing::find_edge_polyline(edge, chords[k], std::nullopt);
       if (std::holds_alternative<geometry::Line<Point3>>(edge.curve().kind)) {
+        EXPECT_FALSE(given);
         EXPECT_FALSE(points);
-        remembered[k].push_back(**given);
+        remembered[k].emplace_back();
         continue;
       }
+      ASSERT_TRUE(given);
       ASSERT_TRUE(points) << "chord " << chords[k];
       remembered[k].push_back(*points);
       EXPECT_EQ(*given, points);
@@ -2191,11 +2197,7 @@ TEST(MassProperties, RemembersTheEdgePolylinesThePassesWouldSample) {
     for (const topology::Shell& shell : solid.boundaries())
       (void)meshing::triangulate_shells(shell.faces, adapter_tessellation_options(chords[k], 0.0));
     for (std::size_t i = 0; i < edges.size(); ++i) {
-      if (std::holds_alternative<geometry::Line<Point3>>(edges[i].curve().kind)) {
-        const Point3 a = edges[i].vertices().first.point(), b = edges[i].vertices().second.point();
-        EXPECT_EQ(remembered[k][i], (std::vector<Point3>{a, b})) << "edge " << i;
-        continue;
-      }
+      if (std::holds_alternative<geometry::Line<Point3>>(edges[i].curve().kind)) continue;
       const auto points = meshing::find_edge_polyline(edges[i], chords[k], std::nullopt);
       ASSERT_TRUE(points);
       EXPECT_EQ(remembered[k][i], *points) << "edge " << i << " at chord " << chords[k];
