@@ -162,18 +162,6 @@ TEST(RobustSplit, CutShellThatOnlyTheRepairRebuildsGivesTheRepairedShell) {
   EXPECT_EQ(wire.at(0).back().point(), Point3(0.5, 0, 0));
 }
 
-TEST(RobustSplit, FailureReportsTheFirstRebuildError) {
-  // An open wire: every rebuild fails, the first one with NotClosedWire.
-  CompressedShell s;
-  s.vertices = {Point3(0, 0, 0), Point3(1, 0, 0), Point3(0, 1, 0)};
-  s.edges.push_back({{0, 1}, line(s.vertices[0], s.vertices[1])});
-  s.edges.push_back({{1, 2}, line(s.vertices[1], s.vertices[2])});
-  s.faces.push_back({{{{0, true}, {1, true}}}, true, plane({0, 0, 0}, {1, 0, 0}, {0, 1, 0})});
-  auto shell = robust_split(std::move(s), 1.0);
-  ASSERT_FALSE(shell);
-  EXPECT_EQ(to_string(shell.error()), "This wire is not closed.");
-}
-
 // A shell no phase or repair can rebuild: an open wire.
 CompressedShell open_wire() {
   CompressedShell s;
@@ -182,6 +170,13 @@ CompressedShell open_wire() {
   s.edges.push_back({{1, 2}, line(s.vertices[1], s.vertices[2])});
   s.faces.push_back({{{{0, true}, {1, true}}}, true, plane({0, 0, 0}, {1, 0, 0}, {0, 1, 0})});
   return s;
+}
+
+TEST(RobustSplit, FailureReportsTheFirstRebuildError) {
+  // An open wire: every rebuild fails, the first one with NotClosedWire.
+  auto shell = robust_split(open_wire(), 1.0);
+  ASSERT_FALSE(shell);
+  EXPECT_EQ(to_string(shell.error()), "This wire is not closed.");
 }
 
 // A caller that can make the shell again is asked for it only when the last

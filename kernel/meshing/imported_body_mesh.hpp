@@ -90,7 +90,6 @@ MeshShell tessellate_shells_with_angle_limit(std::span<const topology::Face> fac
 // are meshed (PassAids::block_meshed), each block with polyline edges of its
 // own: a block that starts at face 0 starts a pass, and what the last pass
 // hands out stands.
-using MeshedBlock = std::function<void(std::size_t, std::vector<topology::MeshedFace>&)>;
 void tessellate_shells_with_angle_limit(std::span<const topology::Face> faces, double tolerance,
                                         const MeshedBlock& take);
 

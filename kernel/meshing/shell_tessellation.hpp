@@ -65,6 +65,9 @@ enum class PlanarFaces : std::uint8_t {
 // faces are meshed. With it, a planar face left to its boundary is started
 // as early as its boundary points say (the call sums over them).
 using FaceMeshed = std::function<void(std::size_t, const topology::MeshedFace&)>;
+// Called for a block of faces as it is meshed: the number of its first face
+// and its faces, which the call may take.
+using MeshedBlock = std::function<void(std::size_t, std::vector<topology::MeshedFace>&)>;
 
 // Edge polylines by edge, each as a pass at one tolerance and angle limit
 // samples and remembers it (its ends snapped to its vertices).
@@ -102,7 +105,7 @@ struct PassAids {
   // of many faces is never held meshed whole beside itself. A block that
   // starts at face 0 starts the pass. A shell of at most kShellBlockFaces
   // faces is one block, meshed as without blocks.
-  std::function<void(std::size_t, std::vector<topology::MeshedFace>&)> block_meshed = nullptr;
+  MeshedBlock block_meshed = nullptr;
   // Whether each block of a shell of several samples the polylines of its
   // own edges, where the shell's are otherwise sampled once before the first
   // block: the same points, but an edge two blocks share gets a polyline

@@ -275,20 +275,7 @@ TEST(ShellTessellation, EachMeshedFaceIsHandedOnOnceAsTheShellHoldsIt) {
 
 // A prism over a regular polygon of n sides (3 n edges).
 std::vector<topology::Face> polygon_prism(std::size_t n) {
-  std::vector<Point3> points;
-  for (const double z : {0.0, 1.0})
-    for (std::size_t k = 0; k < n; ++k)
-      points.emplace_back(std::cos(2 * kPi * k / n), std::sin(2 * kPi * k / n), z);
-  std::vector<topology::testing::FaceLoops> loops;
-  topology::testing::Loop bottom, top;
-  for (std::size_t k = 0; k < n; ++k) {
-    bottom.push_back((n - k) % n);
-    top.push_back(n + k);
-    loops.push_back({{k, (k + 1) % n, n + (k + 1) % n, n + k}});
-  }
-  loops.push_back({bottom});
-  loops.push_back({top});
-  return topology::testing::build_shell(points, loops).faces;
+  return topology::testing::polygon_prism(n).faces;
 }
 
 // Polylines handed to a pass are what its polyline edges hold, taken without

@@ -289,21 +289,20 @@ void finish_item(const load::LoadedStepModel* model, double tolerance, ItemWork&
   std::optional<meshing::ImportedBodyMesh> body;
   std::vector<ImportIssue> mesh_notices;
   stage(label + " mesh_only_body", [&] {
-    std::optional<load::StepCompressedShell> made;
-    if (!converted.whole()) made = converted.shell();
-    const load::StepCompressedShell& step = made ? *made : *converted.whole();
-    const meshing::StepBodyGeometry geometry = step_body_geometry(step);
-    std::optional<std::span<const topology::Face>> faces;
-    if (shell) faces = std::span<const topology::Face>(shell->faces);
-    std::optional<std::any> source;
-    if (indexed) {
-      // The index form went into the healing; it is made again from the
-      // converted shell, as it was made the first time.
-      auto again = caught([&] { return kernel_shell_from_step(step); });
-      if (again && *again) source = std::any(std::move((**again).shell));
-    }
-    io::mesh_imported_step_bodies(body, label, faces, geometry, std::move(source), tolerance, reason,
-                                  mesh_notices);
+    converted.with_shell([&](const load::StepCompressedShell& step) {
+      const meshing::StepBodyGeometry geometry = step_body_geometry(step);
+      std::optional<std::span<const topology::Face>> faces;
+      if (shell) faces = std::span<const topology::Face>(shell->faces);
+      std::optional<std::any> source;
+      if (indexed) {
+        // The index form went into the healing; it is made again from the
+        // converted shell, as it was made the first time.
+        auto again = caught([&] { return kernel_shell_from_step(step); });
+        if (again && *again) source = std::any(std::move((**again).shell));
+      }
+      io::mesh_imported_step_bodies(body, label, faces, geometry, std::move(source), tolerance,
+                                    reason, mesh_notices);
+    });
   });
   for (ImportIssue& notice : mesh_notices) sides.display.push(std::move(notice));
   if (!body) {

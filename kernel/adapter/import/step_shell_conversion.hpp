@@ -96,8 +96,8 @@ class HeldStepShell {
  public:
   explicit HeldStepShell(io::load::StepCompressedShell shell);
 
-  // The shell as given when it is held whole; none when compact.
-  const io::load::StepCompressedShell* whole() const { return whole_ ? &*whole_ : nullptr; }
+  // Whether the shell is held in the compact form.
+  bool compact() const { return !whole_.has_value(); }
   // The shell made again, equal to the one given (a copy when held whole).
   io::load::StepCompressedShell shell() const;
   // fn(shell): on the shell held whole, else on one made for the call.

@@ -242,7 +242,7 @@ TEST(HeldStepShell, GivesBackTheShellItWasGiven) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const HeldStepShell held{StepCompressedShell(c.shell)};
-    EXPECT_EQ(held.whole() == nullptr, c.compact);
+    EXPECT_EQ(held.compact(), c.compact);
     expect_same_shell(held.shell(), c.shell);
     held.with_shell([&](const StepCompressedShell& s) {
       expect_same_shell(s, c.shell);

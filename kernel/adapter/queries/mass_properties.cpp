@@ -745,6 +745,31 @@ std::vector<meshing::KnownPolylines> remember_edge_polylines(std::span<const Fir
   return tables;
 }
 
+namespace {
+
+// Adds the faces' sums in face order, so that the totals are the same bits
+// on any number of threads; a face without sums is meshed alone by the
+// retry pass and summed as it is used (`used_forward`). False when that
+// leaves a face unmeshed.
+template <class UsedForward>
+bool add_in_face_order(MassSums& sums, std::span<const topology::Face> faces,
+                       std::span<const std::optional<FaceMassSums>> masses,
+                       const UsedForward& used_forward, const mesh::TessellationOptions& options,
+                       const core::Point3& reference, const TriangulationPasses& passes) {
+  for (std::size_t i = 0; i < masses.size(); ++i) {
+    if (masses[i]) {
+      add(sums, *masses[i]);
+      continue;
+    }
+    const std::optional<mesh::PolygonMesh> mesh = retried_face_mesh(faces[i], options, passes);
+    if (!mesh) return false;
+    add(sums, mass_properties(*mesh, used_forward(i), reference));
+  }
+  return true;
+}
+
+}  // namespace
+
 KernelResult<MassSums> solid_mass_sums_with(const topology::Solid& solid, double chord,
                                             const core::Point3& reference,
                                             const TriangulationPasses& passes,
@@ -829,15 +854,10 @@ KernelResult<MassSums> solid_mass_sums_with(const topology::Solid& solid, double
     }
     if (blocks_taken && meshed->faces.empty()) {
       if (block_stop) std::rethrow_exception(block_stop);
-      for (std::size_t i = 0; i < faces.size(); ++i) {
-        if (block_sums[i]) {
-          add(sums, *block_sums[i]);
-          continue;
-        }
-        const std::optional<mesh::PolygonMesh> mesh = retried_face_mesh(faces[i], options, passes);
-        if (!mesh) return base::Err(untessellated_face());
-        add(sums, mass_properties(*mesh, block_orientation[i] != 0, reference));
-      }
+      if (!add_in_face_order(
+              sums, faces, block_sums, [&](std::size_t i) { return block_orientation[i] != 0; },
+              options, reference, passes))
+        return base::Err(untessellated_face());
       continue;
     }
     const std::size_t pairs = std::min(meshed->faces.size(), faces.size());
@@ -872,15 +892,11 @@ KernelResult<MassSums> solid_mass_sums_with(const topology::Solid& solid, double
           }
           return face_mass;
         });
-    for (std::size_t i = 0; i < pairs; ++i) {
-      if (face_masses[i]) {
-        add(sums, *face_masses[i]);
-        continue;
-      }
-      const std::optional<mesh::PolygonMesh> mesh = retried_face_mesh(faces[i], options, passes);
-      if (!mesh) return base::Err(untessellated_face());
-      add(sums, mass_properties(*mesh, meshed->faces[i].orientation(), reference));
-    }
+    if (!add_in_face_order(
+            sums, faces, std::span(face_masses).first(pairs),
+            [&](std::size_t i) { return meshed->faces[i].orientation(); }, options, reference,
+            passes))
+      return base::Err(untessellated_face());
   }
   return sums;
 }

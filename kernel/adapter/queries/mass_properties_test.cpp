@@ -172,23 +172,8 @@ TEST(MassProperties, PrismsOfFewAndManySidesMeasureTheirClosedForms) {
     SCOPED_TRACE(n);
     const double r = 2.0;
     const double h = 3.0;
-    std::vector<Point3> points;
-    for (const double z : {-h / 2.0, h / 2.0})
-      for (std::size_t k = 0; k < n; ++k) {
-        const double a = 2.0 * pi * static_cast<double>(k) / static_cast<double>(n);
-        points.emplace_back(1.0 + r * std::cos(a), r * std::sin(a), z);
-      }
-    std::vector<topology::testing::FaceLoops> loops;
-    topology::testing::Loop bottom, top;
-    for (std::size_t k = 0; k < n; ++k) {
-      bottom.push_back((n - k) % n);
-      top.push_back(n + k);
-      loops.push_back({{k, (k + 1) % n, n + (k + 1) % n, n + k}});
-    }
-    loops.push_back({bottom});
-    loops.push_back({top});
-    const topology::Solid prism =
-        solid_of({topology::Shell{topology::testing::build_shell(points, loops).faces}});
+    const topology::Solid prism = solid_of({topology::Shell{
+        topology::testing::polygon_prism(n, r, 1.0, 0.0, -h / 2.0, h / 2.0).faces}});
     const double base =
         0.5 * static_cast<double>(n) * r * r * std::sin(2.0 * pi / static_cast<double>(n));
     const double side = 2.0 * r * std::sin(pi / static_cast<double>(n));

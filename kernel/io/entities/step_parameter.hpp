@@ -10,10 +10,11 @@
 #include <cstdint>
 #include <cstring>
 #include <iterator>
-#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
+
+#include "kernel/io/entities/label.hpp"
 
 namespace vantorel::kernel::io::load {
 
@@ -38,45 +39,17 @@ enum class InstanceRefKind : std::uint8_t {
   ConstantValue,   // @NAME
 };
 
-// The name of a constant reference (#NAME, @NAME), owned out of line: the
-// other references, nearly every slot of a load, hold one empty pointer in
-// its place. Copies own copies; names compare by their text.
-class ReferenceName {
- public:
-  ReferenceName() = default;
-  explicit ReferenceName(std::string_view text)
-      : text_(text.empty() ? nullptr : std::make_unique<const std::string>(text)) {}
-  ReferenceName(const ReferenceName& other) : ReferenceName(other.view()) {}
-  ReferenceName& operator=(const ReferenceName& other) {
-    if (this != &other) *this = ReferenceName(other);
-    return *this;
-  }
-  ReferenceName(ReferenceName&&) noexcept = default;
-  ReferenceName& operator=(ReferenceName&&) noexcept = default;
-  ~ReferenceName() = default;
-
-  std::string_view view() const { return text_ ? std::string_view(*text_) : std::string_view(); }
-  bool empty() const { return text_ == nullptr; }
-  friend bool operator==(const ReferenceName& a, const ReferenceName& b) {
-    return a.view() == b.view();
-  }
-
- private:
-  std::unique_ptr<const std::string> text_;
-};
-
 // A reference as written, owning its name; holders keep it unresolved.
 // Every reference slot of every loaded record holds one, so it is kept to
 // three words.
 struct InstanceRef {
   InstanceRefKind kind = InstanceRefKind::EntityInstance;
   std::uint64_t number = 0;  // EntityInstance, ValueInstance
-  ReferenceName name;        // ConstantEntity, ConstantValue
+  Label name;                // ConstantEntity, ConstantValue
 
   static InstanceRef entity(std::uint64_t n) { return {InstanceRefKind::EntityInstance, n, {}}; }
   friend bool operator==(const InstanceRef&, const InstanceRef&) = default;
 };
-static_assert(sizeof(ReferenceName) == sizeof(void*));
 static_assert(sizeof(InstanceRef) <= 24);
 
 struct StepParameter;
@@ -201,7 +174,7 @@ struct StepParameter {
   }
   const StepParameter& inner() const { return *static_cast<const StepParameter*>(value.items); }
   std::string_view keyword() const { return text(); }
-  InstanceRef instance_ref() const { return {ref_kind, value.number, ReferenceName(text())}; }
+  InstanceRef instance_ref() const { return {ref_kind, value.number, Label(text())}; }
 };
 static_assert(sizeof(StepParameter) == 24);
 

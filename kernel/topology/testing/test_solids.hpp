@@ -165,6 +165,28 @@ inline BuiltShell block_with_hole() {
   return build_shell(points, faces);
 }
 
+// A prism over a regular polygon of n sides, its corners `radius` from
+// (cx, cy), from z0 up to z1, facing out: n sides and two caps.
+inline BuiltShell polygon_prism(std::size_t n, double radius = 1.0, double cx = 0.0,
+                                double cy = 0.0, double z0 = 0.0, double z1 = 1.0) {
+  std::vector<Point3> points;
+  for (const double z : {z0, z1})
+    for (std::size_t k = 0; k < n; ++k) {
+      const double a = 2.0 * std::numbers::pi * static_cast<double>(k) / static_cast<double>(n);
+      points.emplace_back(cx + radius * std::cos(a), cy + radius * std::sin(a), z);
+    }
+  std::vector<FaceLoops> loops;
+  Loop bottom, top;
+  for (std::size_t k = 0; k < n; ++k) {
+    bottom.push_back((n - k) % n);
+    top.push_back(n + k);
+    loops.push_back({{k, (k + 1) % n, n + (k + 1) % n, n + k}});
+  }
+  loops.push_back({bottom});
+  loops.push_back({top});
+  return build_shell(points, loops);
+}
+
 // A torus about the z axis (radii `large` and `small`) of 2 · around ·
 // across flat triangles, facing out: a closed shell of as many faces as a
 // faceted file gives.
