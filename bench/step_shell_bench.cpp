@@ -517,6 +517,35 @@ BENCHMARK(BM_FacetedTorusDocumentOpen)
     ->UseRealTime()
     ->Iterations(1);
 
+// The read alone of the same tori: the STEP load with its faceted pass, as
+// the other readers' rows measure it, its time and the resident memory it
+// added at its peak, also per byte of the file.
+void BM_FacetedTorusRead(benchmark::State& state) {
+  const std::string file = faceted_torus(static_cast<int>(state.range(0)));
+  double peak = 0;
+  for (auto _ : state) {
+    const double before = vantorel::bench::resident_megabytes_reset();
+    {
+      auto model = load::load_step_model(file, nullptr);
+      if (!model) state.SkipWithError("load failed");
+      benchmark::DoNotOptimize(model);
+    }
+    peak = vantorel::bench::status_megabytes("VmHWM") - before;
+  }
+  const double file_mb = static_cast<double>(file.size()) / (1024.0 * 1024.0);
+  state.counters["file_MB"] = file_mb;
+  state.counters["added_peak_MB"] = peak;
+  state.counters["peak_per_file_byte_x"] = peak / file_mb;
+}
+BENCHMARK(BM_FacetedTorusRead)
+    ->Arg(25000)
+    ->Arg(50000)
+    ->Arg(100000)
+    ->Arg(200000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
+
 }  // namespace
 
 BENCHMARK_MAIN();

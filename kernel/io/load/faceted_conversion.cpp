@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <map>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -44,21 +43,45 @@ e::RefOr<T> ref_to(std::uint64_t id) {
 }
 
 // The POLY_LOOP a FACE_BOUND names, when it names one by plain reference.
-std::optional<std::uint64_t> poly_loop_of(const LoadedStepModel& model, std::uint64_t bound) {
+// Every POLY_LOOP of the file has an entry among the welded loops (usable or
+// not), so they answer for the polygon records once those are let go.
+std::optional<std::uint64_t> poly_loop_of(const LoadedStepModel& model, const WeldedLoops& loops,
+                                          std::uint64_t bound) {
   const auto& bounds = model.table<e::FaceBoundHolder>();
   const auto found = bounds.find(bound);
   if (found == bounds.end()) return std::nullopt;
   const auto loop = plain(found->second.bound);
-  if (!loop || !model.table<e::PolyLoopRecord>().contains(*loop)) return std::nullopt;
+  if (!loop || !loops.contains(*loop)) return std::nullopt;
   return loop;
 }
 
-std::map<std::uint64_t, FacetedFace> faces_to_convert(const LoadedStepModel& model) {
-  std::map<std::uint64_t, FacetedFace> faces;
+// A face to convert, by id: whether it is a FACE_SURFACE (else a plain
+// FACE), and the plane and sense it was found with. Its label and bounds are
+// read when its turn comes: the pass writes no file id but the face's own
+// before then, and a scan of many facets would otherwise hold a copy of
+// every face beside the records it is made into.
+struct FaceToConvert {
+  std::uint64_t id = 0;
+  std::uint64_t geometry = 0;  // meaningful only when the sense is given
+  Sense sense = Sense::NotGiven;
+  bool surface = false;
+};
+
+std::vector<std::uint64_t> plain_bounds(const e::FaceSurfaceHolder& face) {
+  std::vector<std::uint64_t> bounds;
+  bounds.reserve(face.bounds.size());
+  for (const auto& slot : face.bounds) bounds.push_back(*plain(slot));
+  return bounds;
+}
+
+// In ascending id; a FACE_SURFACE takes the place of a plain FACE of its id.
+std::vector<FaceToConvert> faces_to_convert(const LoadedStepModel& model,
+                                            const WeldedLoops& loops) {
+  std::vector<FaceToConvert> faces;
+  faces.reserve(model.table<e::FaceRecord>().size());
   for (const auto& [id, face] : model.table<e::FaceRecord>())
-    faces[id] = FacetedFace{face.name, face.bounds, 0, Sense::NotGiven};
+    faces.push_back({id, 0, Sense::NotGiven, false});
   for (const auto& [id, face] : model.table<e::FaceSurfaceHolder>()) {
-    std::vector<std::uint64_t> bounds;
     bool all_plain = true, any_polygon = false;
     for (const auto& slot : face.bounds) {
       const auto bound = plain(slot);
@@ -66,19 +89,38 @@ std::map<std::uint64_t, FacetedFace> faces_to_convert(const LoadedStepModel& mod
         all_plain = false;
         break;
       }
-      bounds.push_back(*bound);
-      any_polygon = any_polygon || poly_loop_of(model, *bound).has_value();
+      any_polygon = any_polygon || poly_loop_of(model, loops, *bound).has_value();
     }
     if (!all_plain || !any_polygon) continue;
-    FacetedFace f{face.name, std::move(bounds), 0, Sense::NotGiven};
+    FaceToConvert f{id, 0, Sense::NotGiven, true};
     if (const auto geometry = plain(face.face_geometry);
         geometry && model.table<e::PlaneHolder>().contains(*geometry)) {
       f.geometry = *geometry;
       f.sense = face.same_sense ? Sense::True : Sense::False;
     }
-    faces[id] = std::move(f);
+    faces.push_back(f);
   }
-  return faces;
+  std::sort(faces.begin(), faces.end(), [](const FaceToConvert& a, const FaceToConvert& b) {
+    return a.id != b.id ? a.id < b.id : a.surface < b.surface;
+  });
+  std::vector<FaceToConvert> distinct;
+  distinct.reserve(faces.size());
+  for (const FaceToConvert& f : faces) {
+    if (!distinct.empty() && distinct.back().id == f.id)
+      distinct.back() = f;
+    else
+      distinct.push_back(f);
+  }
+  return distinct;
+}
+
+FacetedFace face_to_convert(const LoadedStepModel& model, const FaceToConvert& f) {
+  if (f.surface) {
+    const e::FaceSurfaceHolder& face = model.table<e::FaceSurfaceHolder>().at(f.id);
+    return FacetedFace{face.name, plain_bounds(face), f.geometry, f.sense};
+  }
+  const e::FaceRecord& face = model.table<e::FaceRecord>().at(f.id);
+  return FacetedFace{face.name, face.bounds, 0, Sense::NotGiven};
 }
 
 // The frame of the face's PLANE, when it resolves through plain references.
@@ -171,6 +213,10 @@ bool rewrite_faceted_faces(LoadedStepModel& model, std::uint64_t next_id) {
   if (model.table<e::PolyLoopRecord>().empty()) return false;
   const FacetedLoops loops = prepare_faceted_loops(model);
   if (loops.points.empty()) return false;
+  // The polygon records are spent: the welded loops stand for them from here
+  // on, and a scan of many facets would otherwise hold both while its faces
+  // are rebuilt.
+  model.table<e::PolyLoopRecord>() = {};
 
   FacetedEntityBuilder builder;
   builder.next_id = next_id;
@@ -184,11 +230,13 @@ bool rewrite_faceted_faces(LoadedStepModel& model, std::uint64_t next_id) {
   std::uint64_t split_count = 0, not_flat_count = 0, dropped_count = 0;
   std::unordered_map<std::uint64_t, std::vector<std::uint64_t>> split_faces;
   std::unordered_set<std::uint64_t> dropped_faces;
-  for (const auto& [face_id, face] : faces_to_convert(model)) {
+  for (const FaceToConvert& listed : faces_to_convert(model, loops.welded_loops)) {
+    const std::uint64_t face_id = listed.id;
+    const FacetedFace face = face_to_convert(model, listed);
     std::vector<BoundRecord> records;
     std::size_t foreign = 0;
     for (std::uint64_t bound : face.bounds) {
-      const auto poly = poly_loop_of(model, bound);
+      const auto poly = poly_loop_of(model, loops.welded_loops, bound);
       if (!poly) {
         ++foreign;
         continue;
@@ -307,10 +355,8 @@ bool rewrite_faceted_faces(LoadedStepModel& model, std::uint64_t next_id) {
   model.facets_split_count = split_count;
   model.facets_not_flat_count = not_flat_count;
   model.facets_dropped_count = dropped_count;
-  // The polygon records are spent: their faces are plane faces on edge loops
-  // now, and nothing reads a polygon again. A scan of many facets would
-  // otherwise hold both forms of every face until the file is dropped.
-  model.table<e::PolyLoopRecord>() = {};
+  // The plain faces are spent too: they are plane faces on edge loops now,
+  // and nothing reads them again.
   model.table<e::FaceRecord>() = {};
   return true;
 }

@@ -106,6 +106,43 @@ TEST(FacetedConversion, UnusableLoopsLeaveTheirFaceOut) {
   EXPECT_EQ(faces.size(), 4u);  // #32 was listed twice
 }
 
+std::uint64_t plane_of(const LoadedStepModel& model, std::uint64_t face) {
+  return model.table<e::FaceSurfaceHolder>().at(face).face_geometry.as_ref()->number;
+}
+
+std::string replaced(std::string text, const std::string& from, const std::string& to) {
+  const auto at = text.find(from);
+  EXPECT_NE(at, std::string::npos) << from;
+  return text.replace(at, from.size(), to);
+}
+
+TEST(FacetedConversion, FacesOfBothKindsAreTakenAsTheyStoodBeforeThePass) {
+  // The id the pass gives the plane of face #32 when every face is plain.
+  LoadedStepModel plain = load_data(cube());
+  convert_faceted_faces(plain, 53);
+  const std::uint64_t later_plane = plane_of(plain, 32);
+  // #33 on a PLANE of its own, turned; #34 naming an id the pass hands out
+  // only while the faces are rebuilt, so it had no plane when the pass began.
+  std::string text = replaced(cube(), "#33=FACE('c',(#23));",
+                              "#33=ADVANCED_FACE('c',(#23),#50,.F.);#50=PLANE('',#51);"
+                              "#51=AXIS2_PLACEMENT_3D('',#1,#52,$);#52=DIRECTION('',(0.,1.,0.));");
+  text = replaced(text, "#34=FACE('d',(#24));",
+                  "#34=ADVANCED_FACE('d',(#24),#" + std::to_string(later_plane) + ",.T.);");
+  LoadedStepModel model = load_data(text);
+  convert_faceted_faces(model, 53);
+  EXPECT_EQ(plane_of(model, 32), later_plane);
+  EXPECT_EQ(plane_of(model, 33), 50u);
+  EXPECT_FALSE(model.table<e::FaceSurfaceHolder>().at(33).same_sense);
+  EXPECT_NE(plane_of(model, 34), later_plane);
+  EXPECT_TRUE(model.table<e::FaceSurfaceHolder>().at(34).same_sense);
+  // In ascending face id, whatever the kind: each new plane above the last.
+  EXPECT_LT(plane_of(model, 31), plane_of(model, 32));
+  EXPECT_LT(plane_of(model, 32), plane_of(model, 34));
+  EXPECT_LT(plane_of(model, 34), plane_of(model, 35));
+  EXPECT_EQ(model.facets_split_count + model.facets_not_flat_count + model.facets_dropped_count,
+            0u);
+}
+
 TEST(FacetedConversion, FilesWithoutPolygonsAreLeftAlone) {
   LoadedStepModel model = load_data(std::string(kCubePoints) + "#31=FACE('a',());");
   convert_faceted_faces(model, 50);

@@ -13,11 +13,14 @@
 
 namespace vantorel::kernel::io::load {
 
+// POLY_LOOP id -> its vertex keys; absent when unusable (a missing point,
+// fewer than three distinct vertices, a vertex twice).
+using WeldedLoops = std::unordered_map<std::uint64_t, std::optional<std::vector<std::uint64_t>>>;
+
 struct FacetedLoops {
   FacetedPointMap points;
-  // Every POLY_LOOP; absent when unusable (a missing point, fewer than three
-  // distinct vertices, a vertex twice).
-  std::unordered_map<std::uint64_t, std::optional<std::vector<std::uint64_t>>> welded_loops;
+  // Every POLY_LOOP.
+  WeldedLoops welded_loops;
   InsertedVertexSet inserted_vertices;
   double weld_tolerance = 0.0;  // 1e-9 of the model diagonal, at least 1 nm
   double flat_tolerance = 0.0;  // 0.5 nm

@@ -1,5 +1,6 @@
 #include "kernel/io/load/shell_conversion.hpp"
 
+#include <limits>
 #include <optional>
 #include <unordered_map>
 #include <unordered_set>
@@ -151,11 +152,41 @@ base::Result<Point3, std::string> vertex_point(const LoadedStepModel& model,
   return point_of(point->coordinates);
 }
 
+// Vertex or edge id -> its position in the shell's table, for every one
+// met; one table answers both whether it was met and where it was kept, so a
+// shell of many faces holds one entry per entity instead of two.
+class Positions {
+ public:
+  // Met in the counting walk, not yet by the pass that converts.
+  static constexpr std::size_t kCounted = std::numeric_limits<std::size_t>::max();
+  // Met, and left out.
+  static constexpr std::size_t kNotKept = kCounted - 1;
+
+  void count(std::uint64_t id) { map_.try_emplace(id, kCounted); }
+  std::size_t size() const { return map_.size(); }
+  // True the first time the converting pass meets `id`.
+  bool meet(std::uint64_t id) {
+    const auto [at, added] = map_.try_emplace(id, kNotKept);
+    if (added) return true;
+    if (at->second != kCounted) return false;
+    at->second = kNotKept;
+    return true;
+  }
+  void keep(std::uint64_t id, std::size_t position) { map_[id] = position; }
+  std::optional<std::size_t> kept(std::uint64_t id) const {
+    const auto found = map_.find(id);
+    if (found == map_.end() || found->second >= kNotKept) return std::nullopt;
+    return found->second;
+  }
+
+ private:
+  std::unordered_map<std::uint64_t, std::size_t> map_;
+};
+
 struct Passes {
   const LoadedStepModel& model;
   ShellConversion out;
-  std::unordered_set<std::uint64_t> visited_vertices, visited_edges;
-  std::unordered_map<std::uint64_t, std::size_t> kept_vertices, kept_edges;
+  Positions vertices, edges;
 
   void vertex_field(const e::RefOr<e::VertexPointHolder>& field) {
     const auto v = entity_number(field);
@@ -165,7 +196,7 @@ struct Passes {
                    "the vertex is not an entity reference");
       return;
     }
-    if (!visited_vertices.insert(*v).second) return;
+    if (!vertices.meet(*v)) return;
     report_seen(out.report, EntityKind::Vertex, 1);
     auto point = vertex_point(model, field);
     if (!point) {
@@ -173,13 +204,13 @@ struct Passes {
                    point.error());
       return;
     }
-    kept_vertices[*v] = out.shell.vertices.size();
+    vertices.keep(*v, out.shell.vertices.size());
     report_converted(out.report, EntityKind::Vertex, 1);
     out.shell.vertices.push_back(*point);
   }
 
   void edge(std::uint64_t id, const e::EdgeCurveHolder& edge) {
-    if (!visited_edges.insert(id).second) return;
+    if (!edges.meet(id)) return;
     cancel_checkpoint();
     report_seen(out.report, EntityKind::Edge, 1);
     auto fail = [&](IssueReason reason, std::string text) {
@@ -202,15 +233,15 @@ struct Passes {
                    "edge_start or edge_end is not an entity reference");
       return;
     }
-    const auto ks = kept_vertices.find(*s), kt = kept_vertices.find(*t);
-    if (ks == kept_vertices.end() || kt == kept_vertices.end()) {
+    const auto ks = vertices.kept(*s), kt = vertices.kept(*t);
+    if (!ks || !kt) {
       report_issue(out.report, EntityKind::Edge, IssueReason::EdgeEndsNotKept, id,
                    "no kept vertex for #" + std::to_string(*s) + " or #" + std::to_string(*t));
       return;
     }
-    kept_edges[id] = out.shell.edges.size();
+    edges.keep(id, out.shell.edges.size());
     report_converted(out.report, EntityKind::Edge, 1);
-    out.shell.edges.push_back({{ks->second, kt->second}, std::move(*converted)});
+    out.shell.edges.push_back({{*ks, *kt}, std::move(*converted)});
   }
 
   void bound(const convert::ResolvedFaceBound& bound, bool face_orientation,
@@ -262,17 +293,17 @@ struct Passes {
       }
       if (const auto found = oriented.find(*u); found != oriented.end()) {
         const auto element = entity_number(found->second.edge_element);
-        const auto kept = element ? kept_edges.find(*element) : kept_edges.end();
-        if (kept == kept_edges.end()) {
+        const auto kept = element ? edges.kept(*element) : std::nullopt;
+        if (!kept) {
           report_issue(out.report, EntityKind::EdgeUse, IssueReason::EdgeUseUnresolved, *u,
                        std::nullopt);
           continue;
         }
-        wire.push_back({kept->second, found->second.orientation == m});
+        wire.push_back({*kept, found->second.orientation == m});
         continue;
       }
-      if (const auto kept = kept_edges.find(*u); kept != kept_edges.end()) {
-        wire.push_back({kept->second, m});
+      if (const auto kept = edges.kept(*u)) {
+        wire.push_back({*kept, m});
         continue;
       }
       report_issue(out.report, EntityKind::EdgeUse, IssueReason::EdgeUseUnresolved, *u,
@@ -311,18 +342,17 @@ base::Result<ShellConversion, std::string> faces_to_compressed_shell(
   // The shell's faces and the pcurves of its edges name the same offset
   // surfaces: each is fitted once.
   const convert::OffsetFitScope fits;
-  Passes passes{model, {}, {}, {}, {}, {}};
+  Passes passes{model, {}, {}, {}};
   passes.out.repeated_faces = repeated;
   // The tables are sized before they are filled: grown by doubling, a
   // shell of many faces would leave up to half of each unused.
   walk_edges(model, faces, [&](std::uint64_t id, const e::EdgeCurveHolder& edge) {
-    passes.visited_edges.insert(id);
+    passes.edges.count(id);
     passes.vertex_field(edge.edge_start);
     passes.vertex_field(edge.edge_end);
   });
-  passes.out.shell.edges.reserve(passes.visited_edges.size());
+  passes.out.shell.edges.reserve(passes.edges.size());
   passes.out.shell.faces.reserve(faces.size());
-  passes.visited_edges.clear();
   walk_edges(model, faces,
              [&](std::uint64_t id, const e::EdgeCurveHolder& edge) { passes.edge(id, edge); });
   for (const auto& entry : faces) passes.face(entry);
