@@ -191,17 +191,18 @@ void finish_item(const load::LoadedStepModel* model, double tolerance, ItemWork&
         "lost_entities", true, label,
         label + ": " + std::to_string(lost) + " STEP entities could not be converted"));
 
+  // The converted shell is read again only if the healing's last try or the
+  // mesh-only fallback comes to it; it waits for them in the smaller form,
+  // taken before the index form is made from it, so that the converted
+  // shell and the index form are never held at once.
+  const HeldStepShell converted(std::move(conversion.shell));
   std::optional<std::string> failure;
   std::optional<KernelShellFromStep> parts;
-  auto decompressed = stage(label + " compressed_shell", [&] {
-    return caught([&] { return kernel_shell_from_step(conversion.shell); });
-  });
+  auto decompressed = stage(label + " compressed_shell",
+                            [&] { return caught([&] { return converted.kernel_shell(); }); });
   if (!decompressed) failure = "crashed";
   else if (!*decompressed) failure = decompressed->error().message;
   else parts = std::move(**decompressed);
-  // The converted shell is read again only if the healing's last try or the
-  // mesh-only fallback comes to it; it waits for them in the smaller form.
-  const HeldStepShell converted(std::move(conversion.shell));
 
   std::optional<topology::Shell> shell;
   double size = 1.0;
@@ -215,10 +216,7 @@ void finish_item(const load::LoadedStepModel* model, double tolerance, ItemWork&
       // Its last try makes the index form again, as it
       // was made, instead of holding a copy throughout.
       const healing::ShellAgain again = [&]() -> std::optional<topology::CompressedShell> {
-        auto remade = caught([&] {
-          return converted.with_shell(
-              [](const load::StepCompressedShell& step) { return kernel_shell_from_step(step); });
-        });
+        auto remade = caught([&] { return converted.kernel_shell(); });
         if (remade && *remade) return std::move((**remade).shell);
         return std::nullopt;
       };

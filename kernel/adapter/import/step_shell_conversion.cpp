@@ -176,7 +176,7 @@ HeldStepShell::HeldStepShell(io::load::StepCompressedShell shell) {
   edges_.reserve(shell.edges.size());
   for (const io::load::StepCompressedEdge& edge : shell.edges)
     edges_.push_back({edge.vertices, *straight_line(edge)});
-  shell.edges = {};
+  std::exchange(shell.edges, {});  // let go before the faces are read
   std::size_t wires = 0, uses = 0;
   for (const io::load::StepCompressedFace& face : shell.faces) {
     wires += face.boundaries.size();
@@ -344,6 +344,52 @@ bool has_extrusion(const io::load::StepCompressedShell& shell) {
   return false;
 }
 
+// The index form of a shell read edge by edge, then face by face:
+// `edge(i, take)` calls take(vertex pair, STEP curve) for edge i, `face(i,
+// take)` take(edge-use lists, orientation, STEP surface) for face i, so a
+// shell held in another form is read without being made whole first.
+template <class EdgeAt, class FaceAt>
+KernelResult<KernelShellFromStep> index_form(const std::vector<Point3>& vertices,
+                                             std::size_t edge_count, EdgeAt&& edge,
+                                             std::size_t face_count, FaceAt&& face) {
+  KernelShellFromStep out;
+  out.shell.vertices = vertices;
+  out.shell.edges.reserve(edge_count);
+  for (std::size_t i = 0; i < edge_count; ++i) {
+    std::optional<KernelError> refused;
+    edge(i, [&](const std::pair<std::size_t, std::size_t>& ends, const sg::Curve& step_curve) {
+      auto curve = io::try_curve_from_step(step_curve);
+      if (!curve) {
+        refused = KernelError::invalid("edge " + std::to_string(i) + ": " + curve.error().message);
+        return;
+      }
+      const Point3& p0 = vertices.at(ends.first);
+      const Point3& p1 = vertices.at(ends.second);
+      out.shell.edges.push_back(
+          topology::CompressedEdge{ends, fit_to_vertices(std::move(*curve), p0, p1)});
+    });
+    if (refused) return base::Err(std::move(*refused));
+  }
+  out.shell.faces.reserve(face_count);
+  for (std::size_t i = 0; i < face_count; ++i) {
+    std::optional<KernelError> refused;
+    face(i, [&](std::vector<std::vector<topology::CompressedEdgeIndex>> boundaries,
+                bool orientation, const sg::Surface& step_surface) {
+      auto surface = io::try_surface_from_step(step_surface);
+      if (!surface) {
+        refused =
+            KernelError::invalid("face " + std::to_string(i) + ": " + surface.error().message);
+        return;
+      }
+      out.shell.faces.push_back(
+          topology::CompressedFace{std::move(boundaries), orientation, std::move(*surface)});
+    });
+    if (refused) return base::Err(std::move(*refused));
+  }
+  out.size = shell_extent(out.shell);
+  return out;
+}
+
 }  // namespace
 
 KernelResult<KernelShellFromStep> kernel_shell_from_step(
@@ -357,32 +403,36 @@ KernelResult<KernelShellFromStep> kernel_shell_from_step(
     for (auto& edge : widened->edges) widen_extrusions(edge.curve, points);
   }
   const io::load::StepCompressedShell& shell = widened ? *widened : step_shell;
-  KernelShellFromStep out;
-  out.shell.vertices = shell.vertices;
-  out.shell.edges.reserve(shell.edges.size());
-  for (std::size_t i = 0; i < shell.edges.size(); ++i) {
-    const auto& edge = shell.edges[i];
-    auto curve = io::try_curve_from_step(edge.curve);
-    if (!curve)
-      return base::Err(
-          KernelError::invalid("edge " + std::to_string(i) + ": " + curve.error().message));
-    const Point3& p0 = shell.vertices.at(edge.vertices.first);
-    const Point3& p1 = shell.vertices.at(edge.vertices.second);
-    out.shell.edges.push_back(
-        topology::CompressedEdge{edge.vertices, fit_to_vertices(std::move(*curve), p0, p1)});
-  }
-  out.shell.faces.reserve(shell.faces.size());
-  for (std::size_t i = 0; i < shell.faces.size(); ++i) {
-    const auto& face = shell.faces[i];
-    auto surface = io::try_surface_from_step(face.surface);
-    if (!surface)
-      return base::Err(
-          KernelError::invalid("face " + std::to_string(i) + ": " + surface.error().message));
-    out.shell.faces.push_back(
-        topology::CompressedFace{face.boundaries, face.orientation, std::move(*surface)});
-  }
-  out.size = shell_extent(out.shell);
-  return out;
+  return index_form(
+      shell.vertices, shell.edges.size(),
+      [&](std::size_t i, auto&& take) { take(shell.edges[i].vertices, shell.edges[i].curve); },
+      shell.faces.size(),
+      [&](std::size_t i, auto&& take) {
+        const io::load::StepCompressedFace& face = shell.faces[i];
+        take(face.boundaries, face.orientation, face.surface);
+      });
+}
+
+KernelResult<KernelShellFromStep> HeldStepShell::kernel_shell() const {
+  if (whole_) return kernel_shell_from_step(*whole_);
+  // Each edge and face is given the curve and surface shell() would make
+  // again; a shell of flat faces holds no extrusion to widen.
+  return index_form(
+      vertices_, edges_.size(),
+      [&](std::size_t i, auto&& take) { take(edges_[i].vertices, sg::Curve(edges_[i].line)); },
+      faces_.size(),
+      [&](std::size_t i, auto&& take) {
+        const FlatFace& flat = faces_[i];
+        std::vector<std::vector<topology::CompressedEdgeIndex>> boundaries;
+        boundaries.reserve(flat.wires);
+        for (std::size_t w = flat.first_wire; w < flat.first_wire + flat.wires; ++w) {
+          const std::size_t begin = w == 0 ? 0 : wire_ends_[w - 1];
+          boundaries.emplace_back(uses_.begin() + static_cast<std::ptrdiff_t>(begin),
+                                  uses_.begin() + static_cast<std::ptrdiff_t>(wire_ends_[w]));
+        }
+        take(std::move(boundaries), flat.orientation,
+             sg::Surface(sg::ElementarySurface(flat.plane)));
+      });
 }
 
 }  // namespace vantorel::kernel::adapter

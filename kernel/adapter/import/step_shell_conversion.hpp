@@ -100,6 +100,9 @@ class HeldStepShell {
   bool compact() const { return !whole_.has_value(); }
   // The shell made again, equal to the one given (a copy when held whole).
   io::load::StepCompressedShell shell() const;
+  // kernel_shell_from_step(shell()), read from the form it is held in: the
+  // converted shell is not made again for it.
+  KernelResult<KernelShellFromStep> kernel_shell() const;
   // fn(shell): on the shell held whole, else on one made for the call.
   template <class Fn>
   auto with_shell(Fn&& fn) const {

@@ -219,8 +219,52 @@ StepCompressedShell flat_faces(bool curved) {
   return shell;
 }
 
+// The same kind of curve through the same points over the same range.
+void expect_same_curve(const geometry::Curve& a, const geometry::Curve& b) {
+  ASSERT_EQ(a.kind.index(), b.kind.index());
+  const auto [a0, a1] = a.parameter_bounds();
+  const auto [b0, b1] = b.parameter_bounds();
+  ASSERT_EQ(a0.is_bounded(), b0.is_bounded());
+  ASSERT_EQ(a1.is_bounded(), b1.is_bounded());
+  if (!a0.is_bounded() || !a1.is_bounded()) return;
+  EXPECT_EQ(a0.value, b0.value);
+  EXPECT_EQ(a1.value, b1.value);
+  for (const double t : {a0.value, 0.5 * (a0.value + a1.value), a1.value})
+    EXPECT_EQ(a.evaluate(t), b.evaluate(t));
+}
+
+void expect_same_index_form(const KernelShellFromStep& a, const KernelShellFromStep& b) {
+  EXPECT_EQ(a.size, b.size);
+  EXPECT_EQ(a.shell.vertices, b.shell.vertices);
+  ASSERT_EQ(a.shell.edges.size(), b.shell.edges.size());
+  for (std::size_t i = 0; i < a.shell.edges.size(); ++i) {
+    SCOPED_TRACE("edge " + std::to_string(i));
+    EXPECT_EQ(a.shell.edges[i].vertices, b.shell.edges[i].vertices);
+    expect_same_curve(a.shell.edges[i].curve, b.shell.edges[i].curve);
+  }
+  ASSERT_EQ(a.shell.faces.size(), b.shell.faces.size());
+  for (std::size_t f = 0; f < a.shell.faces.size(); ++f) {
+    SCOPED_TRACE("face " + std::to_string(f));
+    const topology::CompressedFace& x = a.shell.faces[f];
+    const topology::CompressedFace& y = b.shell.faces[f];
+    EXPECT_EQ(x.orientation, y.orientation);
+    ASSERT_EQ(x.surface.kind.index(), y.surface.kind.index());
+    for (const auto& [u, v] : {std::pair(0.0, 0.0), std::pair(0.3, 0.7), std::pair(1.0, 0.5)})
+      EXPECT_EQ(x.surface.evaluate(u, v), y.surface.evaluate(u, v));
+    ASSERT_EQ(x.boundaries.size(), y.boundaries.size());
+    for (std::size_t w = 0; w < x.boundaries.size(); ++w) {
+      ASSERT_EQ(x.boundaries[w].size(), y.boundaries[w].size());
+      for (std::size_t k = 0; k < x.boundaries[w].size(); ++k) {
+        EXPECT_EQ(x.boundaries[w][k].index, y.boundaries[w][k].index);
+        EXPECT_EQ(x.boundaries[w][k].orientation, y.boundaries[w][k].orientation);
+      }
+    }
+  }
+}
+
 // A shell kept for a later try gives back the very shell it was given, in
-// its compact form where every face is flat and every edge straight.
+// its compact form where every face is flat and every edge straight, and
+// the index form that shell gives, read from the form it is held in.
 TEST(HeldStepShell, GivesBackTheShellItWasGiven) {
   auto model = io::load::load_step_model(cube_file(), nullptr);
   ASSERT_TRUE(model);
@@ -228,6 +272,13 @@ TEST(HeldStepShell, GivesBackTheShellItWasGiven) {
   ASSERT_TRUE(cube) << cube.error();
   StepCompressedShell bent = flat_faces(false);
   bent.edges[8].curve = cubic_along_x();
+  // Lines that run past their vertices, trimmed to them in the index form.
+  StepCompressedShell long_lines = flat_faces(false);
+  for (StepCompressedEdge& edge : long_lines.edges) {
+    const Point3 a = long_lines.vertices[edge.vertices.first];
+    const Point3 b = long_lines.vertices[edge.vertices.second];
+    edge.curve = line(a + (a - b), b + 2.0 * (b - a));
+  }
   const struct {
     const char* name;
     StepCompressedShell shell;
@@ -237,6 +288,7 @@ TEST(HeldStepShell, GivesBackTheShellItWasGiven) {
       {"face with a hole, a face used reversed", flat_faces(false), true},
       {"one face on a cylinder", flat_faces(true), false},
       {"one edge on a spline", bent, false},
+      {"lines past their vertices", long_lines, true},
       {"no faces", StepCompressedShell{}, true},
   };
   for (const auto& c : cases) {
@@ -248,7 +300,20 @@ TEST(HeldStepShell, GivesBackTheShellItWasGiven) {
       expect_same_shell(s, c.shell);
       return 0;
     });
+    const auto held_form = held.kernel_shell();
+    const auto own_form = kernel_shell_from_step(c.shell);
+    ASSERT_EQ(held_form.has_value(), own_form.has_value());
+    if (held_form)
+      expect_same_index_form(*held_form, *own_form);
+    else
+      EXPECT_EQ(held_form.error().message, own_form.error().message);
   }
+  // An edge naming a vertex outside the list stops either way.
+  StepCompressedShell stray = flat_faces(false);
+  stray.edges[3].vertices.second = 42;
+  const HeldStepShell held{StepCompressedShell(stray)};
+  ASSERT_TRUE(held.compact());
+  EXPECT_ANY_THROW((void)held.kernel_shell());
 }
 
 }  // namespace
