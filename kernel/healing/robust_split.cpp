@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <variant>
+#include <vector>
 
 #include "base/env.hpp"
 #include "base/number_text.hpp"
@@ -42,6 +44,31 @@ bool indices_valid(const topology::CompressedShell& shell) {
       for (const topology::CompressedEdgeIndex& use : wire)
         if (use.index >= shell.edges.size()) return false;
   return true;
+}
+
+// Kinds whose copy is their clone: no T-mesh anywhere in them (a T-mesh's
+// clone is a checked rebuild, not a copy).
+bool plain_curve(const topology::Curve& curve) {
+  return std::holds_alternative<geometry::Line<core::Point3>>(curve.kind) ||
+         std::holds_alternative<geometry::BsplineCurve<core::Point3>>(curve.kind) ||
+         std::holds_alternative<geometry::NurbsCurve<core::Vector4>>(curve.kind);
+}
+
+bool plain_surface(const topology::Surface& surface) {
+  if (const auto* revolved = std::get_if<geometry::RevolutedCurve>(&surface.kind))
+    return plain_curve(revolved->entity.curve);
+  return !std::holds_alternative<geometry::TsplineSurface>(surface.kind);
+}
+
+// Whether the rebuild takes the record as it is and its curves and surfaces
+// are of kinds whose clone is a copy: then the rebuild may take the record
+// over instead of copying it.
+bool rebuilds_as_it_is(const topology::CompressedShell& shell) {
+  return std::all_of(shell.edges.begin(), shell.edges.end(),
+                     [](const topology::CompressedEdge& e) { return plain_curve(e.curve); }) &&
+         std::all_of(shell.faces.begin(), shell.faces.end(),
+                     [](const topology::CompressedFace& f) { return plain_surface(f.surface); }) &&
+         topology::rebuilds_unrefused(shell);
 }
 
 }  // namespace
@@ -95,6 +122,9 @@ base::Result<topology::Shell, topology::TopologyError> robust_split_with(
     base::trace_line("trace bool robust_split after_faces elapsed_ms=" + elapsed_ms(start) +
                      " changed=" + flag(changed));
 
+  // The record is kept beside its rebuild only for the repair, which only a
+  // refused rebuild comes to.
+  if (rebuilds_as_it_is(shell)) return std::move(shell).to_shell();
   auto rebuilt = topology::rebuilt_copy(shell);
   if (rebuilt) return rebuilt;
   const topology::TopologyError first = rebuilt.error();

@@ -1,8 +1,10 @@
 #include "kernel/topology/compressed_shell.hpp"
 
 #include <algorithm>
+#include <type_traits>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 
 #include "kernel/geometry/geometry_clone.hpp"
 
@@ -36,6 +38,9 @@ void apply_ids(const std::optional<std::vector<std::uint64_t>>& ids, std::vector
 
 // The rebuild both forms share: `curve(e)` and `surface(f)` give the
 // geometry each new cell takes, moved out of the record or copied from it.
+// A record taken over lets its edges go once their cells are made and each
+// face's edge-use lists once its wires are, so that a shell of many faces is
+// not held in both forms at the end.
 template <class Record, class TakeCurve, class TakeSurface>
 base::Result<Shell, TopologyError> rebuild_shell(Record& record, TakeCurve&& curve,
                                                  TakeSurface&& surface) {
@@ -62,6 +67,7 @@ base::Result<Shell, TopologyError> rebuild_shell(Record& record, TakeCurve&& cur
     edge_handles.push_back(std::move(edge).value());
   }
   vertex_handles.clear();
+  if constexpr (!std::is_const_v<Record>) std::exchange(edges, {});
   apply_ids(edge_stable_ids, edge_handles);
 
   Shell shell;
@@ -69,6 +75,7 @@ base::Result<Shell, TopologyError> rebuild_shell(Record& record, TakeCurve&& cur
     std::vector<Wire> wires;
     for (const std::vector<CompressedEdgeIndex>& boundary : f.boundaries) {
       Wire w;
+      w.reserve(boundary.size());
       for (const CompressedEdgeIndex& use : boundary) {
         if (use.index >= edge_handles.size()) return base::Err(TopologyError::InvalidIndex);
         const Edge& e = edge_handles[use.index];
@@ -76,6 +83,7 @@ base::Result<Shell, TopologyError> rebuild_shell(Record& record, TakeCurve&& cur
       }
       wires.push_back(std::move(w));
     }
+    if constexpr (!std::is_const_v<Record>) std::exchange(f.boundaries, {});
     for (const Wire& w : wires) {
       if (w.empty()) return base::Err(TopologyError::EmptyWire);
       if (!wire_is_closed(w)) return base::Err(TopologyError::NotClosedWire);
@@ -91,6 +99,40 @@ base::Result<Shell, TopologyError> rebuild_shell(Record& record, TakeCurve&& cur
 }
 
 }  // namespace
+
+bool rebuilds_unrefused(const CompressedShell& shell) {
+  // Each vertex of the record becomes one vertex of the rebuild, so the
+  // rebuild's checks by identity are checks by index here.
+  const std::size_t vertices = shell.vertices.size();
+  for (const CompressedEdge& e : shell.edges)
+    if (e.vertices.first >= vertices || e.vertices.second >= vertices ||
+        e.vertices.first == e.vertices.second)
+      return false;
+  const auto ends = [&](const CompressedEdgeIndex& use) {
+    const auto& v = shell.edges[use.index].vertices;
+    return use.orientation ? v : std::pair(v.second, v.first);
+  };
+  // The face (counted from 1) that last started a use at each vertex: in a
+  // face of closed wires, a vertex starting two uses makes a wire not simple
+  // or two wires share it.
+  std::vector<std::size_t> met(vertices, 0);
+  std::size_t face_number = 0;
+  for (const CompressedFace& f : shell.faces) {
+    ++face_number;
+    for (const std::vector<CompressedEdgeIndex>& wire : f.boundaries) {
+      if (wire.empty()) return false;
+      for (const CompressedEdgeIndex& use : wire)
+        if (use.index >= shell.edges.size()) return false;
+      for (std::size_t k = 0; k < wire.size(); ++k) {
+        const auto [front, back] = ends(wire[k]);
+        if (back != ends(wire[(k + 1) % wire.size()]).first) return false;
+        if (met[front] == face_number) return false;
+        met[front] = face_number;
+      }
+    }
+  }
+  return true;
+}
 
 base::Result<Shell, TopologyError> CompressedShell::to_shell() && {
   return rebuild_shell(

@@ -53,6 +53,11 @@ struct CompressedShell {
   base::Result<Shell, TopologyError> to_shell() &&;
 };
 
+// Whether to_shell takes the record without a refusal: every index within
+// its table, every edge between two vertices, every wire non-empty, closed
+// and simple, and no two wires of a face sharing a vertex.
+bool rebuilds_unrefused(const CompressedShell& shell);
+
 // deep_copy(shell).to_shell(), each curve and surface copied straight into
 // its new cell, so the record is never held twice.
 base::Result<Shell, TopologyError> rebuilt_copy(const CompressedShell& shell);

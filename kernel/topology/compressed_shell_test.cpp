@@ -74,6 +74,7 @@ TEST(CompressedShell, RefusesBrokenRecordsWithTheFirstError) {
                           {{{0, true}, {1, true}, {3, false}, {0, true}, {1, true}, {2, true}}}),
                    TopologyError::NotSimpleWire});
   for (Case& c : cases) {
+    EXPECT_FALSE(rebuilds_unrefused(c.shell)) << c.name;
     // The copying rebuild refuses alike, before the consuming one runs.
     auto copied = rebuilt_copy(c.shell);
     ASSERT_FALSE(copied) << c.name;
@@ -93,8 +94,26 @@ TEST(CompressedShell, RefusesBrokenRecordsWithTheFirstError) {
   };
   for (const auto& [error, text] : texts) EXPECT_EQ(to_string(error), text);
   // A forward-then-back use of one edge is a closed, simple wire.
+  EXPECT_TRUE(rebuilds_unrefused(record({e01}, {{{0, true}, {0, false}}})));
   auto ok = record({e01}, {{{0, true}, {0, false}}}).to_shell();
   EXPECT_TRUE(ok);
+  // Records the rebuild takes, each face read as it is walked; two wires
+  // of one face apart, and a vertex two faces' wires pass.
+  const std::vector<std::vector<std::vector<CompressedEdgeIndex>>> taken[] = {
+      {{{{0, true}, {1, true}, {2, true}}}},
+      {{{{2, false}, {1, false}, {0, false}}}},
+      {{{{0, true}, {1, true}, {2, true}}}, {{{0, false}, {2, false}, {1, false}}}},
+      {{{{0, true}, {0, false}}, {{3, true}, {3, false}}}},
+      {{{{0, true}, {0, false}}}, {{{1, true}, {1, false}}}},
+  };
+  for (const auto& faces : taken) {
+    CompressedShell c;
+    c.vertices = {tri[0], tri[1], tri[2], {5, 5, 0}, {6, 5, 0}};
+    c.edges = {e01, e12, e20, {{3, 4}, line({5, 5, 0}, {6, 5, 0})}};
+    for (const auto& wires : faces) c.faces.push_back({wires, true, plane});
+    EXPECT_TRUE(rebuilds_unrefused(c));
+    EXPECT_TRUE(rebuilt_copy(c));
+  }
 }
 
 TEST(CompressedShell, StableIdListsGiveIdsUpToTheShorterLength) {
