@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 
+#include "base/freed_memory.hpp"
 #include "base/utf8.hpp"
 #include "core/check/design/report.hpp"
 #include "core/document/files/path_names.hpp"
@@ -192,6 +193,9 @@ base::Result<regen::ModelInfo, OpError> import_step(ModelStore& store,
   if (result.part) {
     operation::set_operation_stage("measuring the imported solids");
     exact = exact_volumes(*store.kernel(), *result.part);
+    // The measure meshed the solids over the workers' arenas; a big file's
+    // pages would otherwise stay with the process after the open.
+    base::give_back_freed_memory(base::Freed::kText, bytes.size());
     if (exact.cancelled) return base::Err(operation::cancelled_before_commit_error());
   }
   if (result.part)

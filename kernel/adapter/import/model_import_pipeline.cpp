@@ -29,6 +29,7 @@
 #include "kernel/io/load/step_load.hpp"
 #include "kernel/io/step_face_meshing.hpp"
 #include "kernel/meshing/imported_body_mesh.hpp"
+#include "kernel/meshing/shell_tessellation.hpp"
 
 namespace vantorel::kernel::adapter {
 
@@ -274,6 +275,11 @@ void finish_item(const load::LoadedStepModel* model, double tolerance, ItemWork&
 
   if (solid) {
     auto tessellated = stage(label + " tessellate", [&] { return tessellate_body(*solid, tolerance); });
+    // The solid's checks and its meshing left their scratch over the
+    // workers' arenas; the measure that follows would take new pages beside
+    // those pages instead of them.
+    if (shell && shell->faces.size() > meshing::kShellBlockFaces)
+      base::give_back_freed_memory(base::Freed::kWorkersScratch);
     if (!tessellated) {
       failure = tessellated.error().message;
     } else {
