@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory_resource>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -218,8 +219,11 @@ bool rewrite_faceted_faces(LoadedStepModel& model, std::uint64_t next_id) {
   // are rebuilt.
   model.table<e::PolyLoopRecord>() = {};
 
-  FacetedEntityBuilder builder;
-  builder.next_id = next_id;
+  std::pmr::monotonic_buffer_resource builder_memory;
+  FacetedEntityBuilder builder{next_id,
+                               decltype(FacetedEntityBuilder::vertex_points)(&builder_memory),
+                               decltype(FacetedEntityBuilder::edge_curves)(&builder_memory),
+                               decltype(FacetedEntityBuilder::oriented_edges)(&builder_memory)};
   std::vector<std::uint64_t> loop_ids;
   for (const auto& [id, keys] : loops.welded_loops)
     if (keys) loop_ids.push_back(id);

@@ -8,6 +8,7 @@
 // ORIENTED_EDGE.
 #include <cstdint>
 #include <map>
+#include <memory_resource>
 #include <unordered_map>
 #include <utility>
 
@@ -16,14 +17,18 @@
 
 namespace vantorel::kernel::io::load {
 
+// The maps take their memory from a resource the pass may give them: made
+// beside the entities they index, one node at a time, they would leave holes
+// among those entities when freed, which the process could not give back
+// while the model is held.
 struct FacetedEntityBuilder {
   std::uint64_t next_id = 1;
   // CARTESIAN_POINT id -> the VERTEX_POINT made for it.
-  std::unordered_map<std::uint64_t, std::uint64_t> vertex_points;
+  std::pmr::unordered_map<std::uint64_t, std::uint64_t> vertex_points;
   // (smaller point id, larger point id) -> EDGE_CURVE.
-  std::map<std::pair<std::uint64_t, std::uint64_t>, std::uint64_t> edge_curves;
+  std::pmr::map<std::pair<std::uint64_t, std::uint64_t>, std::uint64_t> edge_curves;
   // (EDGE_CURVE id, orientation) -> ORIENTED_EDGE.
-  std::map<std::pair<std::uint64_t, bool>, std::uint64_t> oriented_edges;
+  std::pmr::map<std::pair<std::uint64_t, bool>, std::uint64_t> oriented_edges;
 };
 
 // The next id, incremented. The last id a file can number (2^64 − 1) is
