@@ -41,6 +41,22 @@ inline double resident_megabytes_reset() {
   return status_megabytes("VmRSS");
 }
 
+// Runs `read` in each iteration and reports the file's size and the
+// resident memory each run added at its peak, also per byte of the file.
+template <class Read>
+void count_peak_per_file_byte(benchmark::State& state, std::size_t file_bytes, Read&& read) {
+  double peak = 0;
+  for (auto _ : state) {
+    const double before = resident_megabytes_reset();
+    read();
+    peak = status_megabytes("VmHWM") - before;
+  }
+  const double file_mb = static_cast<double>(file_bytes) / (1024.0 * 1024.0);
+  state.counters["file_MB"] = file_mb;
+  state.counters["added_peak_MB"] = peak;
+  state.counters["peak_per_file_byte_x"] = peak / file_mb;
+}
+
 // Runs this program again with argv[1…] = `arguments` and gives the number
 // it prints (NaN when it cannot run or fails): a figure taken in a fresh
 // process, so that rows share no high-water mark and no memory an earlier

@@ -148,21 +148,12 @@ BENCHMARK(BM_StepLoad)->Unit(benchmark::kMillisecond);
 // Reads `text` in each iteration and reports the file's size and the
 // resident memory the read added at its peak, also per byte of the file.
 void count_read_peak(benchmark::State& state, const std::string& text) {
-  double peak = 0;
   bool refused = false;
-  for (auto _ : state) {
-    const double before = vantorel::bench::resident_megabytes_reset();
-    {
-      auto model = load::load_step_model(text, nullptr);
-      refused = !model || !model->entity_failures.empty();
-      benchmark::DoNotOptimize(model);
-    }
-    peak = vantorel::bench::status_megabytes("VmHWM") - before;
-  }
-  const double file_mb = static_cast<double>(text.size()) / (1024.0 * 1024.0);
-  state.counters["file_MB"] = file_mb;
-  state.counters["added_peak_MB"] = peak;
-  state.counters["peak_per_file_byte_x"] = peak / file_mb;
+  vantorel::bench::count_peak_per_file_byte(state, text.size(), [&] {
+    auto model = load::load_step_model(text, nullptr);
+    refused = !model || !model->entity_failures.empty();
+    benchmark::DoNotOptimize(model);
+  });
   // 1 when the file, or a record of it, was refused instead.
   state.counters["refused"] = refused ? 1 : 0;
 }

@@ -483,6 +483,12 @@ std::string faceted_torus(int facets) {
   return s + footer();
 }
 
+// Tori of 25,000 to 200,000 facets, one timed run each.
+void faceted_torus_rows(benchmark::internal::Benchmark* rows) {
+  for (const int facets : {25000, 50000, 100000, 200000}) rows->Arg(facets);
+  rows->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+}
+
 // The document's open of a faceted torus of range(0) triangles: the time
 // of the whole open, and the resident memory it added at its peak, also per
 // byte of the file. Users open scans and converted meshes of 10^5 - 10^6
@@ -492,59 +498,27 @@ void BM_FacetedTorusDocumentOpen(benchmark::State& state) {
   const std::shared_ptr<const vantorel::kernel::api::Kernel> kernel =
       vantorel::kernel::adapter::make_kernel();
   const std::span bytes(reinterpret_cast<const std::uint8_t*>(file.data()), file.size());
-  double peak = 0;
-  for (auto _ : state) {
-    const double before = vantorel::bench::resident_megabytes_reset();
-    {
-      vantorel::core::document::ModelStore store(kernel);
-      auto opened = vantorel::core::document::import_step(store, "torus.step", bytes, 0.05);
-      if (!opened) state.SkipWithError(opened.error().message.c_str());
-      benchmark::DoNotOptimize(opened);
-    }
-    peak = vantorel::bench::status_megabytes("VmHWM") - before;
-  }
-  const double file_mb = static_cast<double>(file.size()) / (1024.0 * 1024.0);
-  state.counters["file_MB"] = file_mb;
-  state.counters["added_peak_MB"] = peak;
-  state.counters["peak_per_file_byte_x"] = peak / file_mb;
+  vantorel::bench::count_peak_per_file_byte(state, file.size(), [&] {
+    vantorel::core::document::ModelStore store(kernel);
+    auto opened = vantorel::core::document::import_step(store, "torus.step", bytes, 0.05);
+    if (!opened) state.SkipWithError(opened.error().message.c_str());
+    benchmark::DoNotOptimize(opened);
+  });
 }
-BENCHMARK(BM_FacetedTorusDocumentOpen)
-    ->Arg(25000)
-    ->Arg(50000)
-    ->Arg(100000)
-    ->Arg(200000)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Iterations(1);
+BENCHMARK(BM_FacetedTorusDocumentOpen)->Apply(faceted_torus_rows);
 
 // The read alone of the same tori: the STEP load with its faceted pass, as
 // the other readers' rows measure it, its time and the resident memory it
 // added at its peak, also per byte of the file.
 void BM_FacetedTorusRead(benchmark::State& state) {
   const std::string file = faceted_torus(static_cast<int>(state.range(0)));
-  double peak = 0;
-  for (auto _ : state) {
-    const double before = vantorel::bench::resident_megabytes_reset();
-    {
-      auto model = load::load_step_model(file, nullptr);
-      if (!model) state.SkipWithError("load failed");
-      benchmark::DoNotOptimize(model);
-    }
-    peak = vantorel::bench::status_megabytes("VmHWM") - before;
-  }
-  const double file_mb = static_cast<double>(file.size()) / (1024.0 * 1024.0);
-  state.counters["file_MB"] = file_mb;
-  state.counters["added_peak_MB"] = peak;
-  state.counters["peak_per_file_byte_x"] = peak / file_mb;
+  vantorel::bench::count_peak_per_file_byte(state, file.size(), [&] {
+    auto model = load::load_step_model(file, nullptr);
+    if (!model) state.SkipWithError("load failed");
+    benchmark::DoNotOptimize(model);
+  });
 }
-BENCHMARK(BM_FacetedTorusRead)
-    ->Arg(25000)
-    ->Arg(50000)
-    ->Arg(100000)
-    ->Arg(200000)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Iterations(1);
+BENCHMARK(BM_FacetedTorusRead)->Apply(faceted_torus_rows);
 
 }  // namespace
 
