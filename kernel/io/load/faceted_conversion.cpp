@@ -7,6 +7,7 @@
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "base/freed_memory.hpp"
@@ -217,7 +218,7 @@ bool rewrite_faceted_faces(LoadedStepModel& model, std::uint64_t next_id) {
   // The polygon records are spent: the welded loops stand for them from here
   // on, and a scan of many facets would otherwise hold both while its faces
   // are rebuilt.
-  model.table<e::PolyLoopRecord>() = {};
+  std::exchange(model.table<e::PolyLoopRecord>(), {});
 
   std::pmr::monotonic_buffer_resource builder_memory;
   FacetedEntityBuilder builder{next_id,
@@ -361,7 +362,7 @@ bool rewrite_faceted_faces(LoadedStepModel& model, std::uint64_t next_id) {
   model.facets_dropped_count = dropped_count;
   // The plain faces are spent too: they are plane faces on edge loops now,
   // and nothing reads them again.
-  model.table<e::FaceRecord>() = {};
+  std::exchange(model.table<e::FaceRecord>(), {});
   return true;
 }
 
