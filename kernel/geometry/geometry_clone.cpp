@@ -151,6 +151,18 @@ Tmesh clone_tmesh(const Tmesh& mesh) {
   return Tmesh(std::move(fresh));
 }
 
+bool clone_is_copy(const Curve& curve) {
+  return std::holds_alternative<Line<Point3>>(curve.kind) ||
+         std::holds_alternative<BsplineCurve<Point3>>(curve.kind) ||
+         std::holds_alternative<NurbsCurve<Vector4>>(curve.kind);
+}
+
+bool clone_is_copy(const Surface& surface) {
+  if (const auto* revolved = std::get_if<RevolutedCurve>(&surface.kind))
+    return clone_is_copy(revolved->entity.curve);
+  return !std::holds_alternative<TsplineSurface>(surface.kind);
+}
+
 Surface clone(const Surface& surface) {
   return std::visit(
       [](const auto& kind) -> Surface {

@@ -39,4 +39,10 @@ Tmesh clone_tmesh(const Tmesh& mesh);
 Surface clone(const Surface& surface);
 Curve clone(const Curve& curve);
 
+// Whether clone() gives what a copy gives: no T-mesh can be in the value. A
+// curve that holds surfaces of its own (a parameter or intersection curve)
+// is not looked into and answers false.
+bool clone_is_copy(const Curve& curve);
+bool clone_is_copy(const Surface& surface);
+
 }  // namespace vantorel::kernel::geometry

@@ -5,12 +5,12 @@
 #include <optional>
 #include <string>
 #include <utility>
-#include <variant>
 #include <vector>
 
 #include "base/env.hpp"
 #include "base/number_text.hpp"
 #include "base/trace.hpp"
+#include "kernel/geometry/geometry_clone.hpp"
 #include "kernel/healing/boundary_repair.hpp"
 #include "kernel/healing/closed_edge_split.hpp"
 #include "kernel/healing/closed_face_split.hpp"
@@ -46,28 +46,17 @@ bool indices_valid(const topology::CompressedShell& shell) {
   return true;
 }
 
-// Kinds whose copy is their clone: no T-mesh anywhere in them (a T-mesh's
-// clone is a checked rebuild, not a copy).
-bool plain_curve(const topology::Curve& curve) {
-  return std::holds_alternative<geometry::Line<core::Point3>>(curve.kind) ||
-         std::holds_alternative<geometry::BsplineCurve<core::Point3>>(curve.kind) ||
-         std::holds_alternative<geometry::NurbsCurve<core::Vector4>>(curve.kind);
-}
-
-bool plain_surface(const topology::Surface& surface) {
-  if (const auto* revolved = std::get_if<geometry::RevolutedCurve>(&surface.kind))
-    return plain_curve(revolved->entity.curve);
-  return !std::holds_alternative<geometry::TsplineSurface>(surface.kind);
-}
-
 // Whether the rebuild takes the record as it is and its curves and surfaces
 // are of kinds whose clone is a copy: then the rebuild may take the record
 // over instead of copying it.
 bool rebuilds_as_it_is(const topology::CompressedShell& shell) {
-  return std::all_of(shell.edges.begin(), shell.edges.end(),
-                     [](const topology::CompressedEdge& e) { return plain_curve(e.curve); }) &&
+  return std::all_of(
+             shell.edges.begin(), shell.edges.end(),
+             [](const topology::CompressedEdge& e) { return geometry::clone_is_copy(e.curve); }) &&
          std::all_of(shell.faces.begin(), shell.faces.end(),
-                     [](const topology::CompressedFace& f) { return plain_surface(f.surface); }) &&
+                     [](const topology::CompressedFace& f) {
+                       return geometry::clone_is_copy(f.surface);
+                     }) &&
          topology::rebuilds_unrefused(shell);
 }
 

@@ -202,18 +202,22 @@ io::load::StepCompressedShell HeldStepShell::shell() const {
   out.edges.reserve(edges_.size());
   for (const FlatEdge& edge : edges_) out.edges.push_back({edge.vertices, sg::Curve(edge.line)});
   out.faces.reserve(faces_.size());
-  for (const FlatFace& flat : faces_) {
-    io::load::StepCompressedFace face{
-        {}, flat.orientation, sg::Surface(sg::ElementarySurface(flat.plane))};
-    face.boundaries.reserve(flat.wires);
-    for (std::size_t w = flat.first_wire; w < flat.first_wire + flat.wires; ++w) {
-      const std::size_t begin = w == 0 ? 0 : wire_ends_[w - 1];
-      face.boundaries.emplace_back(uses_.begin() + static_cast<std::ptrdiff_t>(begin),
-                                   uses_.begin() + static_cast<std::ptrdiff_t>(wire_ends_[w]));
-    }
-    out.faces.push_back(std::move(face));
-  }
+  for (const FlatFace& flat : faces_)
+    out.faces.push_back(
+        {boundaries(flat), flat.orientation, sg::Surface(sg::ElementarySurface(flat.plane))});
   return out;
+}
+
+std::vector<std::vector<topology::CompressedEdgeIndex>> HeldStepShell::boundaries(
+    const FlatFace& face) const {
+  std::vector<std::vector<topology::CompressedEdgeIndex>> wires;
+  wires.reserve(face.wires);
+  for (std::size_t w = face.first_wire; w < face.first_wire + face.wires; ++w) {
+    const std::size_t begin = w == 0 ? 0 : wire_ends_[w - 1];
+    wires.emplace_back(uses_.begin() + static_cast<std::ptrdiff_t>(begin),
+                       uses_.begin() + static_cast<std::ptrdiff_t>(wire_ends_[w]));
+  }
+  return wires;
 }
 
 meshing::StepBodyGeometry step_body_geometry(const io::load::StepCompressedShell& shell) {
@@ -423,15 +427,7 @@ KernelResult<KernelShellFromStep> HeldStepShell::kernel_shell() const {
       faces_.size(),
       [&](std::size_t i, auto&& take) {
         const FlatFace& flat = faces_[i];
-        std::vector<std::vector<topology::CompressedEdgeIndex>> boundaries;
-        boundaries.reserve(flat.wires);
-        for (std::size_t w = flat.first_wire; w < flat.first_wire + flat.wires; ++w) {
-          const std::size_t begin = w == 0 ? 0 : wire_ends_[w - 1];
-          boundaries.emplace_back(uses_.begin() + static_cast<std::ptrdiff_t>(begin),
-                                  uses_.begin() + static_cast<std::ptrdiff_t>(wire_ends_[w]));
-        }
-        take(std::move(boundaries), flat.orientation,
-             sg::Surface(sg::ElementarySurface(flat.plane)));
+        take(boundaries(flat), flat.orientation, sg::Surface(sg::ElementarySurface(flat.plane)));
       });
 }
 

@@ -122,6 +122,9 @@ class HeldStepShell {
     bool orientation = true;
     geometry::Plane plane;
   };
+  // The face's wires as edge-use lists, as the shell gave them.
+  std::vector<std::vector<topology::CompressedEdgeIndex>> boundaries(const FlatFace& face) const;
+
   std::optional<io::load::StepCompressedShell> whole_;
   std::vector<core::Point3> vertices_;
   std::vector<FlatEdge> edges_;
