@@ -272,66 +272,80 @@ TEST(ImportDxfTest, TheBoundsOfASketchBeforeItsCurvesAreMeasuredHoldItsValues) {
   }
 }
 
-TEST(ImportDxfTest, ADrawingThePartCouldNotSaveIsRefusedBeforeItIsBuilt) {
+// Each row imports a drawing of about four million values: the rows run as
+// tests of their own so that they can run side by side.
+class ImportDxfLimitTest : public ::testing::TestWithParam<int> {};
+
+TEST_P(ImportDxfLimitTest, ADrawingThePartCouldNotSaveIsRefusedBeforeItIsBuilt) {
   const std::string refusal =
       "cannot import: with this drawing's sketch the part holds more than 4194304 values and member names, "
       "more than any part document needs, so the part could never be saved; import fewer layers or a part of "
       "the drawing";
   const std::string taken = "op 0: a feature with id 'dxf1' already exists";
   // (Arcs cost too little to reach the limit within the drawing's entity cap.)
-  for (const char* kind : {"SPLINE"}) {
-    SCOPED_TRACE(kind);
-    // What one curve of the kind costs the saved part, from the saves of an
-    // empty part and of sketches of one and of two.
-    Fixture f;
-    ASSERT_TRUE(new_part(*f.store, std::nullopt, std::nullopt));
-    const std::size_t empty = saved_values(*f.store, "m1", f.temp.path() / "empty.vtpt");
-    std::size_t with[3] = {empty, 0, 0};
-    for (std::size_t n : {1, 2}) {
-      write_file(f.file, generated_dxf(kind, n));
-      auto done = import_dxf(*f.store, f.file, params("{}"));
-      ASSERT_TRUE(done) << done.error().message;
-      with[n] = saved_values(*f.store, done.value().model_id, f.temp.path() / (std::to_string(n) + ".vtpt"));
-    }
-    const std::size_t curve = with[2] - with[1];
-    const std::size_t sketch_of_one = with[1] - empty;
-    // The most curves whose sketch a part holding `values` could save with
-    // its geometry cache.
-    const auto most = [&](std::size_t values) {
-      return (kMaxPartFileValues - kGeometryCacheEntryValues - values - sketch_of_one) / curve + 1;
-    };
-    const std::size_t fits = most(with[1]);
-    ASSERT_LE(with[1] + sketch_of_one + (fits - 1) * curve + kGeometryCacheEntryValues, kMaxPartFileValues);
-    struct Row {
-      std::string text;
-      const char* params;
-      std::string message;
-    };
-    // Into m2 under the id of its sketch: a drawing that fits passes the
-    // count and is refused only by the part operation, without being built,
-    // however many duplicate and zero-length curves beside it take it past
-    // the limit before they are dropped. A new part made for a drawing that
-    // does not fit is closed again.
-    const Row rows[] = {
-        {drawing(kind, fits), R"({"modelId": "m2", "featureId": "dxf1"})", taken},
-        {drawing(kind, fits + 1), R"({"modelId": "m2", "featureId": "dxf1"})", refusal},
-        {drawing(kind, fits, fits / 4, fits / 3), R"({"modelId": "m2", "featureId": "dxf1"})", taken},
-        {drawing(kind, fits + 1, fits / 4, fits / 3), R"({"modelId": "m2", "featureId": "dxf1"})", refusal},
-        {drawing(kind, most(empty) + 1), "{}", refusal},
-    };
-    const std::size_t models = f.store->model_ids().size();
-    for (const Row& row : rows) {
-      SCOPED_TRACE(row.text.size());
-      write_file(f.file, row.text);
-      auto done = import_dxf(*f.store, f.file, params(row.params));
-      ASSERT_FALSE(done);
-      EXPECT_EQ(done.error().code, ErrorCode::kBadRequest);
-      EXPECT_EQ(done.error().message, row.message);
-    }
-    EXPECT_EQ(f.store->model_ids().size(), models);
-    EXPECT_EQ(testing::part_of(*f.store, "m2")->state().document.features.size(), 1u);
+  const char* kind = "SPLINE";
+  // What one curve of the kind costs the saved part, from the saves of an
+  // empty part and of sketches of one and of two.
+  Fixture f;
+  ASSERT_TRUE(new_part(*f.store, std::nullopt, std::nullopt));
+  const std::size_t empty = saved_values(*f.store, "m1", f.temp.path() / "empty.vtpt");
+  std::size_t with[3] = {empty, 0, 0};
+  for (std::size_t n : {1, 2}) {
+    write_file(f.file, generated_dxf(kind, n));
+    auto done = import_dxf(*f.store, f.file, params("{}"));
+    ASSERT_TRUE(done) << done.error().message;
+    with[n] = saved_values(*f.store, done.value().model_id,
+                           f.temp.path() / (std::to_string(n) + ".vtpt"));
   }
+  const std::size_t curve = with[2] - with[1];
+  const std::size_t sketch_of_one = with[1] - empty;
+  // The most curves whose sketch a part holding `values` could save with
+  // its geometry cache.
+  const auto most = [&](std::size_t values) {
+    return (kMaxPartFileValues - kGeometryCacheEntryValues - values - sketch_of_one) / curve + 1;
+  };
+  const std::size_t fits = most(with[1]);
+  ASSERT_LE(with[1] + sketch_of_one + (fits - 1) * curve + kGeometryCacheEntryValues,
+            kMaxPartFileValues);
+  struct Row {
+    std::string text;
+    const char* params;
+    std::string message;
+  };
+  // Into m2 under the id of its sketch: a drawing that fits passes the
+  // count and is refused only by the part operation, without being built,
+  // however many duplicate and zero-length curves beside it take it past
+  // the limit before they are dropped. A new part made for a drawing that
+  // does not fit is closed again.
+  const auto row_of = [&](int i) -> Row {
+    switch (i) {
+      case 0:
+        return {drawing(kind, fits), R"({"modelId": "m2", "featureId": "dxf1"})", taken};
+      case 1:
+        return {drawing(kind, fits + 1), R"({"modelId": "m2", "featureId": "dxf1"})", refusal};
+      case 2:
+        return {drawing(kind, fits, fits / 4, fits / 3),
+                R"({"modelId": "m2", "featureId": "dxf1"})", taken};
+      case 3:
+        return {drawing(kind, fits + 1, fits / 4, fits / 3),
+                R"({"modelId": "m2", "featureId": "dxf1"})", refusal};
+      default:
+        return {drawing(kind, most(empty) + 1), "{}", refusal};
+    }
+  };
+  const Row row = row_of(GetParam());
+  const std::size_t models = f.store->model_ids().size();
+  SCOPED_TRACE(row.text.size());
+  write_file(f.file, row.text);
+  auto done = import_dxf(*f.store, f.file, params(row.params));
+  ASSERT_FALSE(done);
+  EXPECT_EQ(done.error().code, ErrorCode::kBadRequest);
+  EXPECT_EQ(done.error().message, row.message);
+  EXPECT_EQ(f.store->model_ids().size(), models);
+  EXPECT_EQ(testing::part_of(*f.store, "m2")->state().document.features.size(), 1u);
 }
+
+INSTANTIATE_TEST_SUITE_P(Rows, ImportDxfLimitTest, ::testing::Range(0, 5));
 
 TEST(ImportDxfTest, ASketchLargerThanItsFileAllowsIsRefusedBeforeItIsBuilt) {
   using exchange::testing::block;

@@ -355,80 +355,113 @@ std::string set_drive(double v) {
   return R"([{"op":"set_parameter","name":"drive","value":)" + base::plain_number(v) + "}]";
 }
 
-TEST(ParameterDrive, EveryExpressionFieldRegeneratesAsAForcedRebuild) {
-  std::set<std::string> kinds;
-  std::size_t rows = 0, visible = 0;
-  for (const Fixture& fixture : fixtures()) {
-    const part::PartDocument base = document_of(fixture.features, std::nullopt);
-    {
-      ModelStore store(real_kernel());
-      auto id = open_part_file(store, base, std::nullopt, true, {}, std::nullopt);
-      ASSERT_TRUE(id) << id.error().message;
-      for (const regen::FeatureReport& f : result_of(store, id.value())->features)
-        EXPECT_EQ(f.status, regen::FeatureStatus::kOk)
-            << fixture.name << ": " << f.id << ": " << f.message.value_or("");
-    }
-    for (const std::string& driven : fixture.driven) {
-      std::size_t index = 0;
-      while (index < base.features.size() && base.features[index].id != driven) ++index;
-      ASSERT_LT(index, base.features.size()) << fixture.name;
-      const Value value = base.features[index].to_value();
-      std::vector<std::size_t> path;
-      std::vector<std::vector<std::size_t>> paths;
-      number_paths(value, path, paths);
-      for (const auto& p : paths) {
-        Value edited = value;
-        std::string where;
-        Value* number = at_path(edited, p, where);
-        const double v = number->as_number().as_f64();
-        *number = Value(std::string("drive"));
-        auto feature = part::read_feature(edited);
-        if (!feature) continue;  // a plain number (an id, a count of a list), not an expression
-        const std::string field = driven + "." + where;
-        SCOPED_TRACE(std::string(fixture.name) + ": " + field);
-        kinds.insert(std::string(part::feature_kind_name(feature.value().kind)));
-        ++rows;
-        part::PartDocument doc = document_of(fixture.features, v);
-        doc.features[index] = feature.value();
+// One numeric field of a driven feature that reads back as a feature when
+// it names the parameter: the feature's place in the document, the field's
+// path and its number as the fixture gives it.
+struct DrivenField {
+  std::size_t index;
+  std::string field;
+  double value;
+  part::Feature feature;
+};
 
-        ModelStore store(real_kernel());
-        auto id = open_part_file(store, doc, std::nullopt, true, {}, std::nullopt);
-        ASSERT_TRUE(id) << id.error().message;
-        // The first change that shows in the part: a direction's length or
-        // a pick's point may leave it as it was.
-        std::string before = comparable(*result_of(store, id.value()));
-        bool seen = false;
-        for (const double to : {changed(v), v == 0 ? 7.0 : -v, v + 7}) {
-          auto edit = apply_part_operations(store, id.value(), ops(set_drive(to)), false, false);
-          ASSERT_TRUE(edit) << edit.error().message;
-          const std::string after = comparable(*result_of(store, id.value()));
-          EXPECT_EQ(after, forced(store, id.value())) << "drive = " << to;
-          seen = after != before;
-          if (seen) break;
-          before = after;
-        }
-        if (seen) {
-          ++visible;
-        } else {
-          EXPECT_TRUE(fixture.still.contains(field)) << "the edit changed nothing";
-        }
-        // The parameter has a user, so it cannot go.
-        auto refused = apply_part_operations(
-            store, id.value(), ops(R"([{"op":"delete_parameter","name":"drive"}])"), false, true);
-        if (refused) {
-          ADD_FAILURE() << "a used parameter was deleted";
-        } else {
-          EXPECT_NE(refused.error().message.find("parameter 'drive' is still used by feature '" +
-                                                 driven + "'"),
-                    std::string::npos)
-              << refused.error().message;
-        }
-      }
+std::vector<DrivenField> driven_fields(const Fixture& fixture, const part::PartDocument& base) {
+  std::vector<DrivenField> fields;
+  for (const std::string& driven : fixture.driven) {
+    std::size_t index = 0;
+    while (index < base.features.size() && base.features[index].id != driven) ++index;
+    EXPECT_LT(index, base.features.size()) << fixture.name;
+    if (index == base.features.size()) continue;
+    const Value value = base.features[index].to_value();
+    std::vector<std::size_t> path;
+    std::vector<std::vector<std::size_t>> paths;
+    number_paths(value, path, paths);
+    for (const auto& p : paths) {
+      Value edited = value;
+      std::string where;
+      Value* number = at_path(edited, p, where);
+      const double v = number->as_number().as_f64();
+      *number = Value(std::string("drive"));
+      auto feature = part::read_feature(edited);
+      if (!feature) continue;  // a plain number (an id, a count of a list), not an expression
+      fields.push_back({index, driven + "." + where, v, std::move(feature.value())});
     }
   }
-  EXPECT_EQ(kinds.size(), 24u);
-  std::printf("%zu fields, %zu changed the part\n", rows, visible);
+  return fields;
 }
+
+// The fixtures drive a field of every kind of feature.
+TEST(ParameterDrive, TheFixturesDriveEveryKindOfFeature) {
+  std::set<std::string> kinds;
+  for (const Fixture& fixture : fixtures())
+    for (const DrivenField& f : driven_fields(fixture, document_of(fixture.features, std::nullopt)))
+      kinds.insert(std::string(part::feature_kind_name(f.feature.kind)));
+  EXPECT_EQ(kinds.size(), 24u);
+}
+
+// Each fixture rebuilds its part a few times for every field it drives:
+// the fixtures run as tests of their own so that they can run side by side.
+class ParameterDriveFixture : public ::testing::TestWithParam<std::size_t> {};
+
+TEST_P(ParameterDriveFixture, EveryExpressionFieldRegeneratesAsAForcedRebuild) {
+  const Fixture fixture = fixtures().at(GetParam());
+  std::size_t rows = 0, visible = 0;
+  const part::PartDocument base = document_of(fixture.features, std::nullopt);
+  {
+    ModelStore store(real_kernel());
+    auto id = open_part_file(store, base, std::nullopt, true, {}, std::nullopt);
+    ASSERT_TRUE(id) << id.error().message;
+    for (const regen::FeatureReport& f : result_of(store, id.value())->features)
+      EXPECT_EQ(f.status, regen::FeatureStatus::kOk)
+          << fixture.name << ": " << f.id << ": " << f.message.value_or("");
+  }
+  for (const DrivenField& driven : driven_fields(fixture, base)) {
+    const std::string& field = driven.field;
+    const double v = driven.value;
+    SCOPED_TRACE(std::string(fixture.name) + ": " + field);
+    ++rows;
+    part::PartDocument doc = document_of(fixture.features, v);
+    doc.features[driven.index] = driven.feature;
+
+    ModelStore store(real_kernel());
+    auto id = open_part_file(store, doc, std::nullopt, true, {}, std::nullopt);
+    ASSERT_TRUE(id) << id.error().message;
+    // The first change that shows in the part: a direction's length or
+    // a pick's point may leave it as it was.
+    std::string before = comparable(*result_of(store, id.value()));
+    bool seen = false;
+    for (const double to : {changed(v), v == 0 ? 7.0 : -v, v + 7}) {
+      auto edit = apply_part_operations(store, id.value(), ops(set_drive(to)), false, false);
+      ASSERT_TRUE(edit) << edit.error().message;
+      const std::string after = comparable(*result_of(store, id.value()));
+      EXPECT_EQ(after, forced(store, id.value())) << "drive = " << to;
+      seen = after != before;
+      if (seen) break;
+      before = after;
+    }
+    if (seen) {
+      ++visible;
+    } else {
+      EXPECT_TRUE(fixture.still.contains(field)) << "the edit changed nothing";
+    }
+    // The parameter has a user, so it cannot go.
+    auto refused = apply_part_operations(
+        store, id.value(), ops(R"([{"op":"delete_parameter","name":"drive"}])"), false, true);
+    if (refused) {
+      ADD_FAILURE() << "a used parameter was deleted";
+    } else {
+      const std::string& owner = doc.features[driven.index].id;
+      EXPECT_NE(refused.error().message.find("parameter 'drive' is still used by feature '" +
+                                             owner + "'"),
+                std::string::npos)
+          << refused.error().message;
+    }
+  }
+  std::printf("%s: %zu fields, %zu changed the part\n", fixture.name, rows, visible);
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, ParameterDriveFixture,
+                         ::testing::Range<std::size_t>(0, fixtures().size()));
 
 // Parts whose only placement by a parameter is a cylinder's base: a plate
 // with a boss at x = bx and a hole through it at the same x (the hole

@@ -18,6 +18,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "base/panic.hpp"
@@ -1327,55 +1328,70 @@ TEST(BooleanOperation, LoftsWithASectionSideInsideTheBlocksSideMeetItWhereTheirS
 // (1193.0910321, where the loft's sides give 1193.0911420); from the
 // rectangle's other corner it came out 1e-5 low. Such a crossing now keeps
 // its own curve, and every body is measured by its surfaces.
-TEST(BooleanOperation, RuledLoftSidesCrossingABlocksFaceInNearCirclesKeepTheirCrossings) {
-  struct CircleToRectangle {
-    const char* name;
-    api::skin::Point2 centre;
-    double r;
-    double x_far, y_near, y_far;  // the rectangle x x_far … −10, y y_far … y_near
-    bool from_near;                // its path starts at (−10, y_near), else at (x_far, y_near)
-  };
-  const CircleToRectangle lofts[] = {
-      {"circle (8.5, 5.5) r 2 to y -9.875 .. 0", {8.5, 5.5}, 2, -19.375, 0, -9.875, false},
-      {"circle (8.5, 5) r 2.125 to y -9.875 .. -1", {8.5, 5}, 2.125, -19.375, -1, -9.875, false},
+struct CircleToRectangle {
+  const char* name;
+  api::skin::Point2 centre;
+  double r;
+  double x_far, y_near, y_far;  // the rectangle x x_far … −10, y y_far … y_near
+  bool from_near;               // its path starts at (−10, y_near), else at (x_far, y_near)
+};
+
+void PrintTo(const CircleToRectangle& l, std::ostream* os) { *os << l.name; }
+
+std::vector<CircleToRectangle> circle_to_rectangle_lofts() {
+  return {
+    {"circle (8.5, 5.5) r 2 to y -9.875 .. 0", {8.5, 5.5}, 2, -19.375, 0, -9.875, false},
+        {"circle (8.5, 5) r 2.125 to y -9.875 .. -1", {8.5, 5}, 2.125, -19.375, -1, -9.875, false},
 #if !defined(__SANITIZE_ADDRESS__)
-      // The sanitizers make each row's slices and booleans long: they take
-      // the first two rows alone.
-      {"circle (8.25, 5.5) r 2", {8.25, 5.5}, 2, -19.375, 0, -9.875, false},
-      {"circle (8.5, 6) r 2.25", {8.5, 6}, 2.25, -19.375, 0, -9.875, false},
-      {"to x -18 .. -10", {8.5, 5.5}, 2, -18, 0, -9.875, false},
-      {"from its corner (-10, 0)", {8.5, 5.5}, 2, -19.375, 0, -9.875, true},
-      {"to y -8.5 .. -0.5", {8.5, 5.5}, 2, -19.375, -0.5, -8.5, false},
+        // The sanitizers make each row's slices and booleans long: they take
+        // the first two rows alone.
+        {"circle (8.25, 5.5) r 2", {8.25, 5.5}, 2, -19.375, 0, -9.875, false},
+        {"circle (8.5, 6) r 2.25", {8.5, 6}, 2.25, -19.375, 0, -9.875, false},
+        {"to x -18 .. -10", {8.5, 5.5}, 2, -18, 0, -9.875, false},
+        {"from its corner (-10, 0)", {8.5, 5.5}, 2, -19.375, 0, -9.875, true},
+        {"to y -8.5 .. -0.5", {8.5, 5.5}, 2, -19.375, -0.5, -8.5, false},
 #endif
   };
+}
+
+// Each loft and kind of boolean is long under the sanitizers: they run as
+// tests of their own so that they can run side by side.
+class RuledLoftCrossings
+    : public ::testing::TestWithParam<std::tuple<CircleToRectangle, BooleanKind>> {};
+
+TEST_P(RuledLoftCrossings, RuledLoftSidesCrossingABlocksFaceInNearCirclesKeepTheirCrossings) {
+  const auto& [l, kind] = GetParam();
   const KernelResult<ShapeHandle> block = box_operation({0, 0, 0}, {10, 10, 10});
   ASSERT_TRUE(block) << block.error().message;
-  for (const auto& l : lofts) {
-    SCOPED_TRACE(l.name);
-    api::skin::PlanarProfile circle;
-    circle.outer = api::skin::CircleLoop{l.centre, l.r};
-    const QuadLoft::Corners corners =
-        l.from_near ? QuadLoft::Corners{{{-10, l.y_near}, {l.x_far, l.y_near}, {l.x_far, l.y_far}, {-10, l.y_far}}}
-                    : QuadLoft::Corners{{{l.x_far, l.y_near}, {l.x_far, l.y_far}, {-10, l.y_far}, {-10, l.y_near}}};
-    const KernelResult<ShapeHandle> loft = loft_operation({circle, quad_profile(corners, 5)}, true, 1,
-                                                          kLoftConditionNone, 1, kLoftConditionNone, {});
-    ASSERT_TRUE(loft) << loft.error().message;
-    // The block holds the loft's part in 0 <= x <= 10, y >= 0.
-    const LoftSlices slices(*loft, 5);
-    const double whole = slices.volume_in_quadrant(-100, -100);
-    const double inside = slices.volume_in_quadrant(0, 0) - slices.volume_in_quadrant(10, 0);
-    const struct {
-      BooleanKind kind;
-      double exact;
-    } answers[] = {{BooleanKind::Union, 1000 + whole - inside},
-                   {BooleanKind::Intersect, inside},
-                   {BooleanKind::Cut, 1000 - inside}};
-    for (const auto& a : answers) {
-      SCOPED_TRACE(api::boolean_label(a.kind));
-      expect_exact_on_both_meshes(*block, *loft, a.kind, a.exact);
-    }
-  }
+  SCOPED_TRACE(l.name);
+  api::skin::PlanarProfile circle;
+  circle.outer = api::skin::CircleLoop{l.centre, l.r};
+  const QuadLoft::Corners corners =
+      l.from_near ? QuadLoft::Corners{{{-10, l.y_near},
+                                       {l.x_far, l.y_near},
+                                       {l.x_far, l.y_far},
+                                       {-10, l.y_far}}}
+                  : QuadLoft::Corners{
+                        {{l.x_far, l.y_near}, {l.x_far, l.y_far}, {-10, l.y_far}, {-10, l.y_near}}};
+  const KernelResult<ShapeHandle> loft = loft_operation(
+      {circle, quad_profile(corners, 5)}, true, 1, kLoftConditionNone, 1, kLoftConditionNone, {});
+  ASSERT_TRUE(loft) << loft.error().message;
+  // The block holds the loft's part in 0 <= x <= 10, y >= 0.
+  const LoftSlices slices(*loft, 5);
+  const double whole = slices.volume_in_quadrant(-100, -100);
+  const double inside = slices.volume_in_quadrant(0, 0) - slices.volume_in_quadrant(10, 0);
+  const double exact = kind == BooleanKind::Union       ? 1000 + whole - inside
+                       : kind == BooleanKind::Intersect ? inside
+                                                        : 1000 - inside;
+  SCOPED_TRACE(api::boolean_label(kind));
+  expect_exact_on_both_meshes(*block, *loft, kind, exact);
 }
+
+INSTANTIATE_TEST_SUITE_P(Lofts, RuledLoftCrossings,
+                         ::testing::Combine(::testing::ValuesIn(circle_to_rectangle_lofts()),
+                                            ::testing::Values(BooleanKind::Union,
+                                                              BooleanKind::Intersect,
+                                                              BooleanKind::Cut)));
 
 // Ruled lofts between two circles of one radius, from z 0 to z 5, whose
 // bottom circle has a vertex (where the side's quarter faces meet) a

@@ -305,26 +305,39 @@ TEST(HelicalSweep, AFarSideCrossingThroughTheEdgeContactIsRefusedOrExactOnEither
 // station's ruling. The union was refused or measured by its meshes
 // (1883.19435 where its sections give 1883.19329); it now comes out as its
 // sections give it, another width and pitch alike.
-TEST(HelicalSweep, ARectangleReachingTheBlocksOtherEdgeAtAStationUnitesAsItsSectionsGive) {
-  const struct {
-    double width, pitch;
-  } sweeps[] = {{1.5, 12}, {1.25, 12}, {1.25, 13}};
+// Each sweep is a long union under the sanitizers: the sweeps run as tests
+// of their own so that they can run side by side.
+struct StationSweep {
+  double width, pitch;
+};
+
+void PrintTo(const StationSweep& c, std::ostream* os) {
+  *os << "width " << c.width << ", pitch " << c.pitch;
+}
+
+class HelicalSweepAtAStation : public ::testing::TestWithParam<StationSweep> {};
+
+TEST_P(HelicalSweepAtAStation,
+       ARectangleReachingTheBlocksOtherEdgeAtAStationUnitesAsItsSectionsGive) {
+  const StationSweep c = GetParam();
   const KernelResult<ShapeHandle> block = box_operation({0, 0, 0}, {10, 10, 10});
   ASSERT_TRUE(block) << block.error().message;
-  for (const auto& c : sweeps) {
-    SCOPED_TRACE("width " + std::to_string(c.width) + ", pitch " + std::to_string(c.pitch));
-    const KernelResult<ShapeHandle> sweep = rectangle_sweep(0, c.width, -19.875, -10, c.pitch, 5);
-    ASSERT_TRUE(sweep) << sweep.error().message;
-    const SweepSections sections(*sweep);
-    const double exact = 1000 + sections.volume(0, 5 * c.pitch, false) - sections.volume(0, 10, true);
-    const KernelResult<ShapeHandle> r = boolean_operation(*block, *sweep, api::BooleanKind::Union);
-    ASSERT_TRUE(r) << r.error().message;
-    expect_sectioned(*r, exact);
-    const std::optional<double> measured = surface_measured_volume(*solid_from_shape(*r).value());
-    ASSERT_TRUE(measured) << "measured by its meshes";
-    EXPECT_NEAR(*measured, exact, 1e-9 * exact);
-  }
+  SCOPED_TRACE("width " + std::to_string(c.width) + ", pitch " + std::to_string(c.pitch));
+  const KernelResult<ShapeHandle> sweep = rectangle_sweep(0, c.width, -19.875, -10, c.pitch, 5);
+  ASSERT_TRUE(sweep) << sweep.error().message;
+  const SweepSections sections(*sweep);
+  const double exact = 1000 + sections.volume(0, 5 * c.pitch, false) - sections.volume(0, 10, true);
+  const KernelResult<ShapeHandle> r = boolean_operation(*block, *sweep, api::BooleanKind::Union);
+  ASSERT_TRUE(r) << r.error().message;
+  expect_sectioned(*r, exact);
+  const std::optional<double> measured = surface_measured_volume(*solid_from_shape(*r).value());
+  ASSERT_TRUE(measured) << "measured by its meshes";
+  EXPECT_NEAR(*measured, exact, 1e-9 * exact);
 }
+
+INSTANTIATE_TEST_SUITE_P(Sweeps, HelicalSweepAtAStation,
+                         ::testing::Values(StationSweep{1.5, 12}, StationSweep{1.25, 12},
+                                           StationSweep{1.25, 13}));
 
 // The 10 x 7.5 sweep's union at a pitch of 12: on the decision meshes the
 // far side's crossing with the block's face x = 10 runs through the node

@@ -448,131 +448,162 @@ double rim_rounded_cup(double radius, double height, double small) {
   return pi * radius * radius * height - 2 * pi * (radius - in) * area;
 }
 
-TEST(ShellOperation, EnclosuresWithSmallerTopRoundsOpenAtASideOrTheTop) {
+enum EnclosureOpen { Side = 1, Top = 2 };
+
+struct Enclosure {
+  double a, b, c, big, small, t;
+  int open;
+  bool tilted = false;
+  const char* refusal = nullptr;  // the start of the sentence
+};
+
+void PrintTo(const Enclosure& k, std::ostream* os) {
+  *os << k.a << " x " << k.b << " x " << k.c << " R " << k.big << " r " << k.small << " wall "
+      << k.t << ((k.open & Side) ? " -Y open" : "") << ((k.open & Top) ? " top open" : "")
+      << (k.tilted ? " tilted" : "");
+}
+
+constexpr const char* kOpenOnBothSides =
+    "shell: faces 1 and 5 are open on both sides of a round no wider than the wall, near (25.00, "
+    "-20.00, 28.00); use a wall thinner than that round, or leave one of them closed";
+
+const core::Matrix4& enclosure_tilt() {
+  static const core::Matrix4 tilt =
+      core::Matrix4::from_translation({3, -2, 1}) *
+      core::Matrix4::from_axis_angle(core::normalize(Vector3(1, 2, 3)), 0.7);
+  return tilt;
+}
+
+// Each enclosure is a shell of a rounded box, long under the sanitizers: the
+// enclosures run as tests of their own so that they can run side by side.
+class ShellOfEnclosure : public ::testing::TestWithParam<Enclosure> {};
+
+TEST_P(ShellOfEnclosure, EnclosuresWithSmallerTopRoundsOpenAtASideOrTheTop) {
   const auto kernel = make_kernel();
   const api::KernelOperations& ops = *kernel->operations();
   constexpr double pi = std::numbers::pi;
-  enum Open { Side = 1, Top = 2 };
-  struct Case {
-    double a, b, c, big, small, t;
-    int open;
-    bool tilted = false;
-    const char* refusal = nullptr;  // the start of the sentence
-  };
-  const char* both_sides =
-      "shell: faces 1 and 5 are open on both sides of a round no wider than the wall, near (25.00, "
-      "-20.00, 28.00); use a wall thinner than that round, or leave one of them closed";
-  const Case cases[] = {
-      {60, 40, 30, 5, 2, 2, Side},
-      {60, 40, 30, 5, 2, 1, Side},
-      {60, 40, 30, 5, 2, 1.5, Side},
-      {60, 40, 30, 5, 2, 3, Side},
-      {60, 40, 30, 5, 2, 4, Side},
-      {60, 40, 30, 8, 3, 3, Side},
-      {60, 40, 30, 8, 3, 2, Side, true},
-      {60, 40, 30, 5, 2, 2.5, Side, true},
-      {60, 40, 30, 5, 2, 1, Top},
-      {60, 40, 30, 5, 2, 1.5, Top},
-      {60, 40, 30, 5, 2, 2, Top},
-      {60, 40, 30, 5, 2, 3, Top},
-      {60, 40, 30, 8, 3, 2, Top, true},
-      {60, 40, 30, 5, 2, 1, Side | Top},
-      {60, 40, 30, 5, 2, 1.5, Side | Top},
-      {60, 40, 30, 5, 2, 2, Side | Top, false, both_sides},
-      {60, 40, 30, 5, 2, 3, Side | Top, false, both_sides},
-      {60, 40, 30, 5, 2, 5, Side},
-  };
-  const core::Matrix4 tilt = core::Matrix4::from_translation({3, -2, 1}) *
-                             core::Matrix4::from_axis_angle(core::normalize(Vector3(1, 2, 3)), 0.7);
-  for (const Case& k : cases) {
-    SCOPED_TRACE(std::to_string(k.a) + " x " + std::to_string(k.b) + " x " + std::to_string(k.c) +
-                 " R " + std::to_string(k.big) + " r " + std::to_string(k.small) + " wall " +
-                 std::to_string(k.t) + ((k.open & Side) ? " -Y open" : "") +
-                 ((k.open & Top) ? " top open" : "") + (k.tilted ? " tilted" : ""));
-    const ShapeHandle block = ops.box({-k.a / 2, -k.b / 2, 0}, {k.a / 2, k.b / 2, k.c}).value();
-    std::vector<std::uint32_t> upright;
-    for (const api::ListedEdge& e : ops.edge_listing(block).value())
-      if (e.start.x == e.end.x && e.start.y == e.end.y) upright.push_back(e.index);
-    const ShapeHandle corners = ops.fillet(block, upright, k.big, api::EdgeBlend::Fillet).value();
-    std::vector<std::uint32_t> outline;
-    for (const api::ListedEdge& e : ops.edge_listing(corners).value())
-      if (std::abs(e.start.z - k.c) < 1e-9 && std::abs(e.end.z - k.c) < 1e-9)
-        outline.push_back(e.index);
-    ShapeHandle body = ops.fillet(corners, outline, k.small, api::EdgeBlend::Fillet).value();
-    const core::Matrix4 place = k.tilted ? tilt : core::Matrix4::identity();
-    if (k.tilted) body = ops.transform(body, place).value();
-    const Vector3 up = core::transform_vector(place, Vector3(0, 0, 1));
-    const Vector3 front = core::transform_vector(place, Vector3(0, -1, 0));
-    std::vector<std::uint32_t> open;
-    for (const api::ListedFace& f : ops.face_listing(body).value())
-      if (f.planar && f.normal &&
-          (((k.open & Top) && core::dot(*f.normal, up) > 0.99) ||
-           ((k.open & Side) && core::dot(*f.normal, front) > 0.99)))
-        open.push_back(f.index);
-    ASSERT_EQ(open.size(), (k.open & Top ? 1u : 0u) + (k.open & Side ? 1u : 0u));
-    auto shelled = ops.shell(body, k.t, open);
-    if (k.refusal != nullptr) {
-      ASSERT_FALSE(shelled.has_value());
-      EXPECT_NE(shelled.error().message.find(k.refusal), std::string::npos)
-          << shelled.error().message;
-      continue;
-    }
-    ASSERT_TRUE(shelled.has_value()) << shelled.error().message;
-    expect_sound_solid(solid_in(shelled.value()));
-    const double a = k.a, b = k.b, c = k.c, big = k.big, small = k.small, t = k.t;
-    const double inner_small = std::max(small - t, 0.0);
-    double expected = rounded_outline_box(a, b, c, big, small);
-    if (k.open & Top) {
-      if (t < small)
-        expected -=
-            rounded_outline_box(a - 2 * t, b - 2 * t, c - 2 * t, big - t, inner_small) +
-            t * ((a - 2 * small) * (b - 2 * small) - (4 - pi) * (big - small) * (big - small));
-      else
-        expected -= (c - t) * ((a - 2 * t) * (b - 2 * t) - (4 - pi) * (big - t) * (big - t));
-    } else {
-      expected -= rounded_outline_box(a - 2 * t, b - 2 * t, c - 2 * t, big - t, inner_small);
-    }
-    if (k.open & Side) expected -= t * (a - 2 * std::max(big, t)) * (c - std::max(small, t) - t);
-    EXPECT_NEAR(measured(shelled.value()).volume, expected, 1e-6);
-    expect_export_reads_back(ops, shelled.value(), expected);
+  const core::Matrix4& tilt = enclosure_tilt();
+  const Enclosure& k = GetParam();
+  SCOPED_TRACE(std::to_string(k.a) + " x " + std::to_string(k.b) + " x " + std::to_string(k.c) +
+               " R " + std::to_string(k.big) + " r " + std::to_string(k.small) + " wall " +
+               std::to_string(k.t) + ((k.open & Side) ? " -Y open" : "") +
+               ((k.open & Top) ? " top open" : "") + (k.tilted ? " tilted" : ""));
+  const ShapeHandle block = ops.box({-k.a / 2, -k.b / 2, 0}, {k.a / 2, k.b / 2, k.c}).value();
+  std::vector<std::uint32_t> upright;
+  for (const api::ListedEdge& e : ops.edge_listing(block).value())
+    if (e.start.x == e.end.x && e.start.y == e.end.y) upright.push_back(e.index);
+  const ShapeHandle corners = ops.fillet(block, upright, k.big, api::EdgeBlend::Fillet).value();
+  std::vector<std::uint32_t> outline;
+  for (const api::ListedEdge& e : ops.edge_listing(corners).value())
+    if (std::abs(e.start.z - k.c) < 1e-9 && std::abs(e.end.z - k.c) < 1e-9)
+      outline.push_back(e.index);
+  ShapeHandle body = ops.fillet(corners, outline, k.small, api::EdgeBlend::Fillet).value();
+  const core::Matrix4 place = k.tilted ? tilt : core::Matrix4::identity();
+  if (k.tilted) body = ops.transform(body, place).value();
+  const Vector3 up = core::transform_vector(place, Vector3(0, 0, 1));
+  const Vector3 front = core::transform_vector(place, Vector3(0, -1, 0));
+  std::vector<std::uint32_t> open;
+  for (const api::ListedFace& f : ops.face_listing(body).value())
+    if (f.planar && f.normal &&
+        (((k.open & Top) && core::dot(*f.normal, up) > 0.99) ||
+         ((k.open & Side) && core::dot(*f.normal, front) > 0.99)))
+      open.push_back(f.index);
+  ASSERT_EQ(open.size(), (k.open & Top ? 1u : 0u) + (k.open & Side ? 1u : 0u));
+  auto shelled = ops.shell(body, k.t, open);
+  if (k.refusal != nullptr) {
+    ASSERT_FALSE(shelled.has_value());
+    EXPECT_NE(shelled.error().message.find(k.refusal), std::string::npos)
+        << shelled.error().message;
+    return;
   }
-
-  // The cup: a cylinder whose top rim is rounded, opened at the top.
-  struct Cup {
-    double radius, height, small, t;
-    bool tilted = false;
-  };
-  for (const Cup& k :
-       {Cup{20, 30, 2, 1}, Cup{20, 30, 2, 0.5}, Cup{20, 30, 2, 1.5}, Cup{20, 30, 2, 2},
-        Cup{20, 30, 2, 3}, Cup{15, 25, 3, 1, true}, Cup{15, 25, 3, 2}}) {
-    SCOPED_TRACE("cup r " + std::to_string(k.radius) + " h " + std::to_string(k.height) + " rim " +
-                 std::to_string(k.small) + " wall " + std::to_string(k.t) +
-                 (k.tilted ? " tilted" : ""));
-    const ShapeHandle cylinder = ops.cylinder({0, 0, 0}, {0, 0, 1}, k.radius, k.height).value();
-    std::vector<std::uint32_t> rim;
-    for (const api::ListedEdge& e : ops.edge_listing(cylinder).value())
-      if (std::abs(e.start.z - k.height) < 1e-9 && std::abs(e.end.z - k.height) < 1e-9)
-        rim.push_back(e.index);
-    ShapeHandle cup = ops.fillet(cylinder, rim, k.small, api::EdgeBlend::Fillet).value();
-    const core::Matrix4 place = k.tilted ? tilt : core::Matrix4::identity();
-    if (k.tilted) cup = ops.transform(cup, place).value();
-    const Vector3 up = core::transform_vector(place, Vector3(0, 0, 1));
-    std::vector<std::uint32_t> open;
-    for (const api::ListedFace& f : ops.face_listing(cup).value())
-      if (f.planar && f.normal && core::dot(*f.normal, up) > 0.99) open.push_back(f.index);
-    ASSERT_EQ(open.size(), 1u);
-    auto shelled = ops.shell(cup, k.t, open);
-    ASSERT_TRUE(shelled.has_value()) << shelled.error().message;
-    expect_sound_solid(solid_in(shelled.value()));
-    const double r = k.radius, h = k.height, small = k.small, t = k.t;
-    const double expected =
-        t < small ? rim_rounded_cup(r, h, small) - rim_rounded_cup(r - t, h - 2 * t, small - t) -
-                        pi * (r - small) * (r - small) * t
-                  : rim_rounded_cup(r, h, small) - pi * (r - t) * (r - t) * (h - t);
-    EXPECT_NEAR(measured(shelled.value()).volume, expected, 1e-6);
-    expect_export_reads_back(ops, shelled.value(), expected);
+  ASSERT_TRUE(shelled.has_value()) << shelled.error().message;
+  expect_sound_solid(solid_in(shelled.value()));
+  const double a = k.a, b = k.b, c = k.c, big = k.big, small = k.small, t = k.t;
+  const double inner_small = std::max(small - t, 0.0);
+  double expected = rounded_outline_box(a, b, c, big, small);
+  if (k.open & Top) {
+    if (t < small)
+      expected -=
+          rounded_outline_box(a - 2 * t, b - 2 * t, c - 2 * t, big - t, inner_small) +
+          t * ((a - 2 * small) * (b - 2 * small) - (4 - pi) * (big - small) * (big - small));
+    else
+      expected -= (c - t) * ((a - 2 * t) * (b - 2 * t) - (4 - pi) * (big - t) * (big - t));
+  } else {
+    expected -= rounded_outline_box(a - 2 * t, b - 2 * t, c - 2 * t, big - t, inner_small);
   }
+  if (k.open & Side) expected -= t * (a - 2 * std::max(big, t)) * (c - std::max(small, t) - t);
+  EXPECT_NEAR(measured(shelled.value()).volume, expected, 1e-6);
+  expect_export_reads_back(ops, shelled.value(), expected);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Enclosures, ShellOfEnclosure,
+    ::testing::Values(Enclosure{60, 40, 30, 5, 2, 2, Side}, Enclosure{60, 40, 30, 5, 2, 1, Side},
+                      Enclosure{60, 40, 30, 5, 2, 1.5, Side}, Enclosure{60, 40, 30, 5, 2, 3, Side},
+                      Enclosure{60, 40, 30, 5, 2, 4, Side}, Enclosure{60, 40, 30, 8, 3, 3, Side},
+                      Enclosure{60, 40, 30, 8, 3, 2, Side, true},
+                      Enclosure{60, 40, 30, 5, 2, 2.5, Side, true},
+                      Enclosure{60, 40, 30, 5, 2, 1, Top}, Enclosure{60, 40, 30, 5, 2, 1.5, Top},
+                      Enclosure{60, 40, 30, 5, 2, 2, Top}, Enclosure{60, 40, 30, 5, 2, 3, Top},
+                      Enclosure{60, 40, 30, 8, 3, 2, Top, true},
+                      Enclosure{60, 40, 30, 5, 2, 1, Side | Top},
+                      Enclosure{60, 40, 30, 5, 2, 1.5, Side | Top},
+                      Enclosure{60, 40, 30, 5, 2, 2, Side | Top, false, kOpenOnBothSides},
+                      Enclosure{60, 40, 30, 5, 2, 3, Side | Top, false, kOpenOnBothSides},
+                      Enclosure{60, 40, 30, 5, 2, 5, Side}));
+
+// The cup: a cylinder whose top rim is rounded, opened at the top.
+struct Cup {
+  double radius, height, small, t;
+  bool tilted = false;
+};
+
+void PrintTo(const Cup& k, std::ostream* os) {
+  *os << "cup r " << k.radius << " h " << k.height << " rim " << k.small << " wall " << k.t
+      << (k.tilted ? " tilted" : "");
+}
+
+class ShellOfCup : public ::testing::TestWithParam<Cup> {};
+
+TEST_P(ShellOfCup, CupsWithARoundedRimOpenAtTheTop) {
+  const auto kernel = make_kernel();
+  const api::KernelOperations& ops = *kernel->operations();
+  constexpr double pi = std::numbers::pi;
+  const core::Matrix4& tilt = enclosure_tilt();
+  const Cup& k = GetParam();
+  SCOPED_TRACE("cup r " + std::to_string(k.radius) + " h " + std::to_string(k.height) + " rim " +
+               std::to_string(k.small) + " wall " + std::to_string(k.t) +
+               (k.tilted ? " tilted" : ""));
+  const ShapeHandle cylinder = ops.cylinder({0, 0, 0}, {0, 0, 1}, k.radius, k.height).value();
+  std::vector<std::uint32_t> rim;
+  for (const api::ListedEdge& e : ops.edge_listing(cylinder).value())
+    if (std::abs(e.start.z - k.height) < 1e-9 && std::abs(e.end.z - k.height) < 1e-9)
+      rim.push_back(e.index);
+  ShapeHandle cup = ops.fillet(cylinder, rim, k.small, api::EdgeBlend::Fillet).value();
+  const core::Matrix4 place = k.tilted ? tilt : core::Matrix4::identity();
+  if (k.tilted) cup = ops.transform(cup, place).value();
+  const Vector3 up = core::transform_vector(place, Vector3(0, 0, 1));
+  std::vector<std::uint32_t> open;
+  for (const api::ListedFace& f : ops.face_listing(cup).value())
+    if (f.planar && f.normal && core::dot(*f.normal, up) > 0.99) open.push_back(f.index);
+  ASSERT_EQ(open.size(), 1u);
+  auto shelled = ops.shell(cup, k.t, open);
+  ASSERT_TRUE(shelled.has_value()) << shelled.error().message;
+  expect_sound_solid(solid_in(shelled.value()));
+  const double r = k.radius, h = k.height, small = k.small, t = k.t;
+  const double expected =
+      t < small ? rim_rounded_cup(r, h, small) - rim_rounded_cup(r - t, h - 2 * t, small - t) -
+                      pi * (r - small) * (r - small) * t
+                : rim_rounded_cup(r, h, small) - pi * (r - t) * (r - t) * (h - t);
+  EXPECT_NEAR(measured(shelled.value()).volume, expected, 1e-6);
+  expect_export_reads_back(ops, shelled.value(), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cups, ShellOfCup,
+                         ::testing::Values(Cup{20, 30, 2, 1}, Cup{20, 30, 2, 0.5},
+                                           Cup{20, 30, 2, 1.5}, Cup{20, 30, 2, 2},
+                                           Cup{20, 30, 2, 3}, Cup{15, 25, 3, 1, true},
+                                           Cup{15, 25, 3, 2}));
 
 }  // namespace
 }  // namespace vantorel::kernel::adapter
