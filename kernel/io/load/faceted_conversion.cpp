@@ -211,6 +211,139 @@ void rewrite_shells(LoadedStepModel& model, FacetedEntityBuilder& builder,
 }
 
 // Whether the pass rewrote anything.
+// A face's bounds read against the welded loops: the records of those that
+// are polygon loops, the bounds the face keeps (all but the unusable polygon
+// loops) and how many bounds name something other than a polygon loop.
+struct FaceBounds {
+  std::vector<BoundRecord> records;
+  std::vector<e::RefOr<e::FaceBoundHolder>> kept;
+  std::size_t foreign = 0;
+};
+
+FaceBounds read_face_bounds(const LoadedStepModel& model, const WeldedLoops& welded_loops,
+                            const FacetedFace& face) {
+  FaceBounds out;
+  for (std::uint64_t bound : face.bounds) {
+    const auto poly = poly_loop_of(model, welded_loops, bound);
+    if (!poly) {
+      ++out.foreign;
+      continue;
+    }
+    const auto& welded = welded_loops.at(*poly);
+    out.records.push_back(
+        {welded, bound, *poly, model.table<e::FaceBoundHolder>().at(bound).orientation});
+  }
+  for (std::uint64_t bound : face.bounds) {
+    const auto record = std::find_if(out.records.begin(), out.records.end(),
+                                     [&](const BoundRecord& r) { return r.face_bound == bound; });
+    if (record != out.records.end() && !record->keys) continue;
+    out.kept.push_back(ref_to<e::FaceBoundHolder>(bound));
+  }
+  return out;
+}
+
+using BoundPolygons = std::vector<std::pair<const BoundRecord*, std::vector<Point3>>>;
+
+// The plane of a face's polygons: the polygon of the largest area is the
+// outer one and gives the face's normal; a face whose sense is given keeps
+// the frame of its own plane. None when the outer polygon has no area.
+struct FacePlane {
+  std::size_t outer = 0;
+  Vector3 unit_normal;  // the outer polygon's
+  Point3 origin;
+  Vector3 normal;
+};
+
+std::optional<FacePlane> face_plane(const LoadedStepModel& model, const FacetedFace& face,
+                                    const BoundPolygons& polygons) {
+  std::size_t outer = 0;
+  double outer_length = -1.0;
+  std::vector<AreaNormal> areas;
+  for (std::size_t i = 0; i < polygons.size(); ++i) {
+    areas.push_back(centroid_and_area_normal(polygons[i].second));
+    const double length = core::magnitude(areas.back().normal);
+    if (i == 0 || !base::total_order_less(length, outer_length)) {
+      outer = i;
+      outer_length = length;
+    }
+  }
+  const Vector3 n_raw = areas[outer].normal;
+  const double n2 = core::dot(n_raw, n_raw);
+  if (!(n2 > 0.0)) return std::nullopt;
+  FacePlane plane;
+  plane.outer = outer;
+  plane.unit_normal = n_raw * (1.0 / std::sqrt(n2));
+  plane.origin = areas[outer].centroid;
+  plane.normal = plane.unit_normal;
+  if (face.sense != Sense::NotGiven)
+    if (const auto frame = plane_frame(model, face.geometry))
+      std::tie(plane.origin, plane.normal) = *frame;
+  return plane;
+}
+
+bool polygons_flat(const FacetedLoops& loops, const BoundPolygons& polygons,
+                   const FacePlane& plane) {
+  for (const auto& [record, points] : polygons)
+    if (any_vertex_off_plane(*record->keys, record->poly_loop, loops.inserted_vertices,
+                             loops.weld_tolerance, loops.flat_tolerance, loops.points, plane.origin,
+                             plane.normal))
+      return false;
+  return true;
+}
+
+// Each polygon's vertex keys in the sense its bound runs.
+std::vector<std::vector<std::uint64_t>> oriented_vertex_lists(const BoundPolygons& polygons) {
+  std::vector<std::vector<std::uint64_t>> vertex_lists;
+  for (const auto& [record, points] : polygons) {
+    std::vector<std::uint64_t> keys = *record->keys;
+    if (!record->orientation) std::reverse(keys.begin(), keys.end());
+    vertex_lists.push_back(std::move(keys));
+  }
+  return vertex_lists;
+}
+
+// A face that is not flat, split into plane faces of one triangle each (the
+// outer polygon first, then its holes): the new faces' ids, or none when its
+// polygons cannot be triangulated.
+std::optional<std::vector<std::uint64_t>> split_into_triangles(
+    FacetedEntityBuilder& builder, LoadedStepModel& model, const FacetedLoops& loops,
+    const std::vector<std::vector<std::uint64_t>>& vertex_lists, const FacePlane& plane,
+    const std::string& label) {
+  std::vector<std::vector<std::uint64_t>> ordered{vertex_lists[plane.outer]};
+  for (std::size_t i = 0; i < vertex_lists.size(); ++i)
+    if (i != plane.outer) ordered.push_back(vertex_lists[i]);
+  std::optional<std::vector<KeyTriangle>> triangles =
+      triangulate_polygon_face(ordered, loops.points, plane.unit_normal);
+  if (!triangles && ordered.size() == 1)
+    triangles = triangulate_polygon_fallback(ordered[0], loops.points, plane.unit_normal);
+  if (!triangles) return std::nullopt;
+  std::vector<std::uint64_t> replacements;
+  for (const KeyTriangle& t : *triangles) {
+    const Point3& pa = faceted_point(loops.points, t[0]);
+    const Point3& pb = faceted_point(loops.points, t[1]);
+    const Point3& pc = faceted_point(loops.points, t[2]);
+    const Vector3 n = core::cross(pb - pa, pc - pa);
+    const double nn = core::dot(n, n);
+    if (nn == 0.0) continue;
+    const std::uint64_t loop_id = take_faceted_id(builder);
+    build_edge_loop(builder, model, loops.points, loop_id, {t[0], t[1], t[2]});
+    const std::uint64_t bound_id = take_faceted_id(builder);
+    model.table<e::FaceBoundHolder>()[bound_id] =
+        e::FaceBoundHolder{"", ref_to<e::EdgeLoopHolder>(loop_id), true};
+    const Vector3 sum = (pa.to_vec() + pb.to_vec()) + pc.to_vec();
+    const std::uint64_t face_plane_id = build_plane(
+        builder, model, Point3::from_vec(sum * 0.3333333333333333), n * (1.0 / std::sqrt(nn)));
+    const std::uint64_t new_face = take_faceted_id(builder);
+    model.table<e::FaceSurfaceHolder>()[new_face] =
+        e::FaceSurfaceHolder{label,
+                             {ref_to<e::FaceBoundHolder>(bound_id)},
+                             ref_to<e::SurfaceAnyHolder>(face_plane_id),
+                             true};
+    replacements.push_back(new_face);
+  }
+  return replacements;
+}
+
 bool rewrite_faceted_faces(LoadedStepModel& model, std::uint64_t next_id) {
   if (model.table<e::PolyLoopRecord>().empty()) return false;
   const FacetedLoops loops = prepare_faceted_loops(model);
@@ -238,121 +371,36 @@ bool rewrite_faceted_faces(LoadedStepModel& model, std::uint64_t next_id) {
   for (const FaceToConvert& listed : faces_to_convert(model, loops.welded_loops)) {
     const std::uint64_t face_id = listed.id;
     const FacetedFace face = face_to_convert(model, listed);
-    std::vector<BoundRecord> records;
-    std::size_t foreign = 0;
-    for (std::uint64_t bound : face.bounds) {
-      const auto poly = poly_loop_of(model, loops.welded_loops, bound);
-      if (!poly) {
-        ++foreign;
-        continue;
+    FaceBounds bounds = read_face_bounds(model, loops.welded_loops, face);
+    const BoundPolygons polygons = bound_point_lists(bounds.records, loops.points);
+    const std::optional<FacePlane> plane =
+        polygons.empty() ? std::nullopt : face_plane(model, face, polygons);
+    if (!plane) {
+      if (bounds.foreign == 0) {
+        dropped_faces.insert(face_id);
+        ++dropped_count;
       }
-      const auto& welded = loops.welded_loops.at(*poly);
-      records.push_back(
-          {welded, bound, *poly, model.table<e::FaceBoundHolder>().at(bound).orientation});
-    }
-    std::vector<e::RefOr<e::FaceBoundHolder>> kept;
-    for (std::uint64_t bound : face.bounds) {
-      const auto record = std::find_if(records.begin(), records.end(),
-                                       [&](const BoundRecord& r) { return r.face_bound == bound; });
-      if (record != records.end() && !record->keys) continue;
-      kept.push_back(ref_to<e::FaceBoundHolder>(bound));
-    }
-    const auto polygons = bound_point_lists(records, loops.points);
-
-    auto leave_out = [&] {
-      if (foreign > 0) return;
-      dropped_faces.insert(face_id);
-      ++dropped_count;
-    };
-    if (polygons.empty()) {
-      leave_out();
       continue;
     }
-    std::size_t outer = 0;
-    double outer_length = -1.0;
-    std::vector<AreaNormal> areas;
-    for (std::size_t i = 0; i < polygons.size(); ++i) {
-      areas.push_back(centroid_and_area_normal(polygons[i].second));
-      const double length = core::magnitude(areas.back().normal);
-      if (i == 0 || !base::total_order_less(length, outer_length)) {
-        outer = i;
-        outer_length = length;
-      }
-    }
-    const Vector3 n_raw = areas[outer].normal;
-    const double n2 = core::dot(n_raw, n_raw);
-    if (!(n2 > 0.0)) {
-      leave_out();
-      continue;
-    }
-    const Vector3 unit_normal = n_raw * (1.0 / std::sqrt(n2));
-    Point3 origin = areas[outer].centroid;
-    Vector3 normal = unit_normal;
-    if (face.sense != Sense::NotGiven)
-      if (const auto frame = plane_frame(model, face.geometry)) std::tie(origin, normal) = *frame;
-
-    bool flat = true;
-    for (const auto& [record, points] : polygons)
-      if (any_vertex_off_plane(*record->keys, record->poly_loop, loops.inserted_vertices,
-                               loops.weld_tolerance, loops.flat_tolerance, loops.points, origin,
-                               normal)) {
-        flat = false;
-        break;
-      }
-    std::vector<std::vector<std::uint64_t>> vertex_lists;
-    for (const auto& [record, points] : polygons) {
-      std::vector<std::uint64_t> keys = *record->keys;
-      if (!record->orientation) std::reverse(keys.begin(), keys.end());
-      vertex_lists.push_back(std::move(keys));
-    }
-
-    bool counted_not_flat = !flat;
-    if (foreign == 0 && !flat) {
-      std::vector<std::vector<std::uint64_t>> ordered{vertex_lists[outer]};
-      for (std::size_t i = 0; i < vertex_lists.size(); ++i)
-        if (i != outer) ordered.push_back(vertex_lists[i]);
-      std::optional<std::vector<KeyTriangle>> triangles =
-          triangulate_polygon_face(ordered, loops.points, unit_normal);
-      if (!triangles && ordered.size() == 1)
-        triangles = triangulate_polygon_fallback(ordered[0], loops.points, unit_normal);
-      if (triangles) {
-        std::vector<std::uint64_t> replacements;
-        for (const KeyTriangle& t : *triangles) {
-          const Point3& pa = faceted_point(loops.points, t[0]);
-          const Point3& pb = faceted_point(loops.points, t[1]);
-          const Point3& pc = faceted_point(loops.points, t[2]);
-          const Vector3 n = core::cross(pb - pa, pc - pa);
-          const double nn = core::dot(n, n);
-          if (nn == 0.0) continue;
-          const std::uint64_t loop_id = take_faceted_id(builder);
-          build_edge_loop(builder, model, loops.points, loop_id, {t[0], t[1], t[2]});
-          const std::uint64_t bound_id = take_faceted_id(builder);
-          model.table<e::FaceBoundHolder>()[bound_id] =
-              e::FaceBoundHolder{"", ref_to<e::EdgeLoopHolder>(loop_id), true};
-          const Vector3 sum = (pa.to_vec() + pb.to_vec()) + pc.to_vec();
-          const std::uint64_t plane = build_plane(builder, model,
-                                                  Point3::from_vec(sum * 0.3333333333333333),
-                                                  n * (1.0 / std::sqrt(nn)));
-          const std::uint64_t new_face = take_faceted_id(builder);
-          model.table<e::FaceSurfaceHolder>()[new_face] = e::FaceSurfaceHolder{
-              face.label, {ref_to<e::FaceBoundHolder>(bound_id)},
-              ref_to<e::SurfaceAnyHolder>(plane), true};
-          replacements.push_back(new_face);
-        }
-        split_faces[face_id] = std::move(replacements);
+    const bool flat = polygons_flat(loops, polygons, *plane);
+    const std::vector<std::vector<std::uint64_t>> vertex_lists = oriented_vertex_lists(polygons);
+    if (bounds.foreign == 0 && !flat) {
+      if (auto replacements =
+              split_into_triangles(builder, model, loops, vertex_lists, *plane, face.label)) {
+        split_faces[face_id] = std::move(*replacements);
         ++split_count;
         continue;
       }
     }
     // One planar face.
     if (face.sense != Sense::NotGiven) {
-      model.table<e::FaceSurfaceHolder>().at(face_id).bounds = std::move(kept);
+      model.table<e::FaceSurfaceHolder>().at(face_id).bounds = std::move(bounds.kept);
     } else {
-      const std::uint64_t plane = build_plane(builder, model, origin, normal);
+      const std::uint64_t plane_id = build_plane(builder, model, plane->origin, plane->normal);
       model.table<e::FaceSurfaceHolder>()[face_id] = e::FaceSurfaceHolder{
-          face.label, std::move(kept), ref_to<e::SurfaceAnyHolder>(plane), true};
+          face.label, std::move(bounds.kept), ref_to<e::SurfaceAnyHolder>(plane_id), true};
     }
-    if (counted_not_flat) ++not_flat_count;
+    if (!flat) ++not_flat_count;
   }
 
   if (!split_faces.empty() || !dropped_faces.empty())
