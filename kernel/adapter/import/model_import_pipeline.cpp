@@ -174,45 +174,34 @@ void admit(const load::LoadedStepModel& model, ShellWorkBudget& budget, ItemWork
   w.admitted = true;
 }
 
-// The stages after conversion: the exact solid (with its cavities where they
-// can be kept), its tessellation, and the mesh-only fallback. Each stage
-// takes the form the one before made and drops what no later stage reads,
-// so a shell of many faces is held in about two forms at a time; the
-// fallback, which needs the kernel's index form again, makes it anew. The
-// model is only read for the item's cavities (none when it was dropped).
-void finish_item(const load::LoadedStepModel* model, double tolerance, ItemWork& w) {
-  const ShellRoot& item = w.item;
-  const std::string& label = w.label;
-  Sides& sides = w.sides;
-  load::ShellConversion conversion = std::move(**w.converted);
-  w.converted.reset();
-  const std::uint64_t lost = load::lost_entity_count(conversion.report);
-  if (lost != 0)
-    sides.display.push(api::make_import_issue(
-        "lost_entities", true, label,
-        label + ": " + std::to_string(lost) + " STEP entities could not be converted"));
-
-  // The converted shell is read again only if the healing's last try or the
-  // mesh-only fallback comes to it; it waits for them in the smaller form,
-  // taken before the index form is made from it, so that the converted
-  // shell and the index form are never held at once.
-  const HeldStepShell converted(std::move(conversion.shell));
+// The converted shell made into the kernel's index form and healed into
+// faces. The converted shell is read again only if the healing's last try
+// or the mesh-only fallback comes to it; it waits for them in the smaller
+// form, taken before the index form is made from it, so that the converted
+// shell and the index form are never held at once.
+struct HealedShell {
+  std::optional<topology::Shell> shell;
+  double size = 1.0;
+  bool indexed = false;  // the index form was made (and went into the healing)
   std::optional<std::string> failure;
+};
+
+HealedShell heal_converted_shell(const HeldStepShell& converted, const std::string& label) {
+  HealedShell out;
   std::optional<KernelShellFromStep> parts;
   auto decompressed = stage(label + " compressed_shell",
                             [&] { return caught([&] { return converted.kernel_shell(); }); });
-  if (!decompressed) failure = "crashed";
-  else if (!*decompressed) failure = decompressed->error().message;
+  if (!decompressed)
+    out.failure = "crashed";
+  else if (!*decompressed)
+    out.failure = decompressed->error().message;
   else parts = std::move(**decompressed);
 
-  std::optional<topology::Shell> shell;
-  double size = 1.0;
-  const bool indexed = parts.has_value();
-  std::size_t index_bytes = 0;
+  out.indexed = parts.has_value();
   if (parts) {
-    size = parts->size;
-    index_bytes = parts->shell.faces.size() * sizeof(topology::CompressedFace) +
-                  parts->shell.edges.size() * sizeof(topology::CompressedEdge);
+    out.size = parts->size;
+    const std::size_t index_bytes = parts->shell.faces.size() * sizeof(topology::CompressedFace) +
+                                    parts->shell.edges.size() * sizeof(topology::CompressedEdge);
     auto healed = stage(label + " extract_shell", [&] {
       // Its last try makes the index form again, as it
       // was made, instead of holding a copy throughout.
@@ -221,32 +210,45 @@ void finish_item(const load::LoadedStepModel* model, double tolerance, ItemWork&
         if (remade && *remade) return std::move((**remade).shell);
         return std::nullopt;
       };
-      return guarded_robust_split(std::move(parts->shell), size, again);
+      return guarded_robust_split(std::move(parts->shell), out.size, again);
     });
     parts.reset();
     // The index form's cells were made on the workers, in their arenas.
     base::give_back_freed_memory(base::Freed::kText, index_bytes);
-    if (!healed) failure = "crashed";
-    else if (!*healed) failure = topology_kernel_error(healed->error()).message;
-    else shell = std::move(**healed);
+    if (!healed)
+      out.failure = "crashed";
+    else if (!*healed)
+      out.failure = topology_kernel_error(healed->error()).message;
+    else
+      out.shell = std::move(**healed);
   }
+  return out;
+}
 
+// The exact solid of the healed faces, with the item's cavities where they
+// can be kept (the others are queued as bodies of their own); none, with
+// the reason in `healed.failure` where one is known, when it cannot be made.
+std::optional<api::ShapeHandle> exact_solid(const load::LoadedStepModel* model, std::uint64_t lost,
+                                            HealedShell& healed, ItemWork& w) {
+  const ShellRoot& item = w.item;
+  const std::string& label = w.label;
   std::optional<api::ShapeHandle> solid;
   auto release_voids_with = [&](const std::string& reason) {
-    sides.both(api::make_import_issue(
-        "voids_released", true, label,
-        label + ": its " + std::to_string(item.voids.size()) +
-            " cavities could not be kept in the solid (" + reason +
-            "); they are imported as separate bodies"));
+    w.sides.both(api::make_import_issue("voids_released", true, label,
+                                        label + ": its " + std::to_string(item.voids.size()) +
+                                            " cavities could not be kept in the solid (" + reason +
+                                            "); they are imported as separate bodies"));
     release_all(*model, w);
   };
+  const std::optional<topology::Shell>& shell = healed.shell;
   bool outer_only = true;
   if (!item.voids.empty()) {
     if (!shell || lost != 0) {
       release_voids_with("the outer shell could not be converted");
     } else {
       auto resolved = stage(label + " solid_with_voids", [&] {
-        return guarded_resolve_voids(*model, item.voids, w.scale, w.angle, shell->faces, size);
+        return guarded_resolve_voids(*model, item.voids, w.scale, w.angle, shell->faces,
+                                     healed.size);
       });
       if (!resolved) {
         release_voids_with("converter crashed");
@@ -264,61 +266,28 @@ void finish_item(const load::LoadedStepModel* model, double tolerance, ItemWork&
   }
   if (outer_only && shell && lost == 0) {
     auto made = stage(label + " solid_from_shell", [&] {
-      return caught([&] { return solid_from_imported_shell(shell->faces, size); });
+      return caught([&] { return solid_from_imported_shell(shell->faces, healed.size); });
     });
-    if (!made) failure = "converter crashed";
-    else if (!*made) failure = made->error().message;
+    if (!made)
+      healed.failure = "converter crashed";
+    else if (!*made)
+      healed.failure = made->error().message;
     else solid = std::move(**made);
   } else if (outer_only && shell) {
-    failure = std::to_string(lost) + " STEP entities could not be converted";
+    healed.failure = std::to_string(lost) + " STEP entities could not be converted";
   }
+  return solid;
+}
 
-  if (solid) {
-    auto tessellated = stage(label + " tessellate", [&] { return tessellate_body(*solid, tolerance); });
-    // The solid's checks and its meshing left their scratch over the
-    // workers' arenas; the measure that follows would take new pages beside
-    // those pages instead of them.
-    if (shell && shell->faces.size() > meshing::kShellBlockFaces)
-      base::give_back_freed_memory(base::Freed::kWorkersScratch);
-    if (!tessellated) {
-      failure = tessellated.error().message;
-    } else {
-      w.shape = *solid;
-      w.exact = true;
-      w.mesh = std::move(*tessellated);
-      return;
-    }
-  }
-  const std::string reason = failure.value_or("the shell could not be converted");
-  std::optional<meshing::ImportedBodyMesh> body;
-  std::vector<ImportIssue> mesh_notices;
-  stage(label + " mesh_only_body", [&] {
-    converted.with_shell([&](const load::StepCompressedShell& step) {
-      const meshing::StepBodyGeometry geometry = step_body_geometry(step);
-      std::optional<std::span<const topology::Face>> faces;
-      if (shell) faces = std::span<const topology::Face>(shell->faces);
-      std::optional<std::any> source;
-      if (indexed) {
-        // The index form went into the healing; it is made again from the
-        // converted shell, as it was made the first time.
-        auto again = caught([&] { return kernel_shell_from_step(step); });
-        if (again && *again) source = std::any(std::move((**again).shell));
-      }
-      io::mesh_imported_step_bodies(body, label, faces, geometry, std::move(source), tolerance,
-                                    reason, mesh_notices);
-    });
-  });
-  for (ImportIssue& notice : mesh_notices) sides.display.push(std::move(notice));
-  if (!body) {
-    sides.part.push(
-        api::make_import_issue("shell_skipped", true, label, label + ": skipped (" + reason + ")"));
-    return;
-  }
+// The notices of a mesh-only body, and its shape where the part takes it.
+void keep_mesh_only_body(meshing::ImportedBodyMesh& body, const std::string& reason, ItemWork& w) {
+  const std::string& label = w.label;
+  Sides& sides = w.sides;
   const bool surface = w.surface;
   // The part side takes a mesh for a solid only when it is closed, as
   // the direct entry does; the display side still shows an open one,
   // without a volume.
-  const bool refused = !surface && !body->body->closed;
+  const bool refused = !surface && !body.body->closed;
   if (refused) {
     sides.part.push(api::make_import_issue(
         "shell_skipped", true, label,
@@ -342,17 +311,88 @@ void finish_item(const load::LoadedStepModel* model, double tolerance, ItemWork&
         label + ": could not be converted to an exact solid (" + reason +
             "); Edit as Part keeps it as a mesh-only body"));
   }
-  if (!refused) w.shape = make_mesh_only_handle(body->body);
-  w.dropped = body->dropped_faces;
+  if (!refused) w.shape = make_mesh_only_handle(body.body);
+  w.dropped = body.dropped_faces;
   // A fallback mesh with an open seam encloses no volume: the signed sum
   // over its triangles would still give a number, and a wrong one, so
   // such a body is shown without one.
-  if (w.dropped == 0 && !meshing::closed_mesh_test(body->mesh)) w.open_mesh = true;
+  if (w.dropped == 0 && !meshing::closed_mesh_test(body.mesh)) w.open_mesh = true;
   if (w.dropped != 0)
     sides.display.push(api::make_import_issue(
         "faces_dropped", true, label,
         label + ": " + std::to_string(w.dropped) + " face(s) could not be tessellated"));
-  w.mesh = std::move(body->mesh);
+  w.mesh = std::move(body.mesh);
+}
+
+// The mesh-only fallback for an item whose exact solid could not be made.
+void mesh_only_fallback(const HeldStepShell& converted, const HealedShell& healed, double tolerance,
+                        ItemWork& w) {
+  const std::string& label = w.label;
+  const std::string reason = healed.failure.value_or("the shell could not be converted");
+  std::optional<meshing::ImportedBodyMesh> body;
+  std::vector<ImportIssue> mesh_notices;
+  stage(label + " mesh_only_body", [&] {
+    converted.with_shell([&](const load::StepCompressedShell& step) {
+      const meshing::StepBodyGeometry geometry = step_body_geometry(step);
+      std::optional<std::span<const topology::Face>> faces;
+      if (healed.shell) faces = std::span<const topology::Face>(healed.shell->faces);
+      std::optional<std::any> source;
+      if (healed.indexed) {
+        // The index form went into the healing; it is made again from the
+        // converted shell, as it was made the first time.
+        auto again = caught([&] { return kernel_shell_from_step(step); });
+        if (again && *again) source = std::any(std::move((**again).shell));
+      }
+      io::mesh_imported_step_bodies(body, label, faces, geometry, std::move(source), tolerance,
+                                    reason, mesh_notices);
+    });
+  });
+  for (ImportIssue& notice : mesh_notices) w.sides.display.push(std::move(notice));
+  if (!body) {
+    w.sides.part.push(
+        api::make_import_issue("shell_skipped", true, label, label + ": skipped (" + reason + ")"));
+    return;
+  }
+  keep_mesh_only_body(*body, reason, w);
+}
+
+// The stages after conversion: the exact solid (with its cavities where they
+// can be kept), its tessellation, and the mesh-only fallback. Each stage
+// takes the form the one before made and drops what no later stage reads,
+// so a shell of many faces is held in about two forms at a time; the
+// fallback, which needs the kernel's index form again, makes it anew. The
+// model is only read for the item's cavities (none when it was dropped).
+void finish_item(const load::LoadedStepModel* model, double tolerance, ItemWork& w) {
+  const std::string& label = w.label;
+  load::ShellConversion conversion = std::move(**w.converted);
+  w.converted.reset();
+  const std::uint64_t lost = load::lost_entity_count(conversion.report);
+  if (lost != 0)
+    w.sides.display.push(api::make_import_issue(
+        "lost_entities", true, label,
+        label + ": " + std::to_string(lost) + " STEP entities could not be converted"));
+
+  const HeldStepShell converted(std::move(conversion.shell));
+  HealedShell healed = heal_converted_shell(converted, label);
+  const std::optional<api::ShapeHandle> solid = exact_solid(model, lost, healed, w);
+  if (solid) {
+    auto tessellated =
+        stage(label + " tessellate", [&] { return tessellate_body(*solid, tolerance); });
+    // The solid's checks and its meshing left their scratch over the
+    // workers' arenas; the measure that follows would take new pages beside
+    // those pages instead of them.
+    if (healed.shell && healed.shell->faces.size() > meshing::kShellBlockFaces)
+      base::give_back_freed_memory(base::Freed::kWorkersScratch);
+    if (!tessellated) {
+      healed.failure = tessellated.error().message;
+    } else {
+      w.shape = *solid;
+      w.exact = true;
+      w.mesh = std::move(*tessellated);
+      return;
+    }
+  }
+  mesh_only_fallback(converted, healed, tolerance, w);
 }
 
 }  // namespace
