@@ -687,63 +687,60 @@ Face with_edge_path(const Face& face, EdgeId old, const std::vector<Edge>& path)
   return copy;
 }
 
-// The split points, ledges and pieces of the mixed corners, with the inner
-// walls mended to run through them: the new edge across each corner is cut
-// again between split points on the opening's plane, and the face across
-// takes the ledges beside it. Outer faces along the split edges are given in
-// `outer` (face index → its copy).
-std::optional<std::string> build_corners(OpeningCorners& corners, ShellRebuild& rebuild,
-                                         std::span<const Face> faces,
-                                         std::span<const std::optional<Surface>> offsets,
-                                         std::unordered_map<std::size_t, Face>& outer,
-                                         double model_size) {
-  if (corners.corners.empty()) return std::nullopt;
-  const double near = kFineRelative * std::max(model_size, 1.0);
-  for (MixedCorner& c : corners.corners) {
-    if (!rebuild.collapsed.empty() && rebuild.collapsed[c.across_face]) {
-      // The edge across now runs between the opening and the face beyond
-      // the collapsed round.
-      const std::vector<std::size_t>& users = rebuild.edge_faces.at(c.across.id());
-      const auto beyond = std::find_if(users.begin(), users.end(), [&](std::size_t f) {
-        return f != c.open_face && !rebuild.collapsed[f];
-      });
-      if (beyond == users.end()) return std::string("an open face's rim degenerates");
-      c.across_face = *beyond;
-      // Open on both sides, the round would be left standing as a bar over
-      // the openings.
-      if (!offsets[c.across_face])
-        return "faces " + std::to_string(std::min(c.open_face, c.across_face)) + " and " +
-               std::to_string(std::max(c.open_face, c.across_face)) +
-               " are open on both sides of a round no wider than the wall, near " +
-               point_text(c.corner.point()) +
-               "; use a wall thinner than that round, or leave one of them closed";
-      if (!std::holds_alternative<geometry::Plane>(offsets[c.across_face]->kind))
-        return curved_across_text(c.open_face, c.corner.point());
-    }
-    const auto* plane = std::get_if<geometry::Plane>(&offsets[c.across_face]->kind);
-    if (plane == nullptr) return std::string("an open face's rim degenerates");
-    const Vector3 n = core::normalize(core::cross(plane->p - plane->o, plane->q - plane->o));
-    const Point3 p0 = c.tangent.vertices().first.point(), p1 = c.tangent.vertices().second.point();
-    const double along = core::dot(p1 - p0, n);
-    if (!(std::abs(along) > 0.0)) return std::string("an open face's rim degenerates");
-    const double s = core::dot(plane->o - p0, n) / along;
-    const double length = core::distance(p0, p1);
-    const bool corner_first = c.tangent.vertices().first.id() == c.corner.id();
-    const double from_corner = (corner_first ? s : 1.0 - s) * length;
-    const double to_far_end = (corner_first ? 1.0 - s : s) * length;
-    if (std::abs(from_corner) <= near && to_far_end > near) {
-      c.at_corner = true;
-      c.split = c.corner;
-    } else if (!(s * length > near && (1.0 - s) * length > near)) {
-      return std::string("the thickness is too large for the opening's edge near " +
-                         point_text(c.corner.point()));
-    } else {
-      c.split = Vertex(p0 + (p1 - p0) * s);
-    }
-    const Vertex& inner = rebuild.vertex_map.at(c.corner.id());
-    c.ledge.emplace(inner, c.split, geometry::Curve(geometry::Line<Point3>{inner.point(), c.split.point()}));
+// A mixed corner's split point on its tangent edge, where the plane of the
+// face across (offset) cuts it, and the ledge from the inner corner to it.
+// Across a collapsed round the corner is handed on to the face beyond it.
+std::optional<std::string> split_corner(MixedCorner& c, const ShellRebuild& rebuild,
+                                        std::span<const std::optional<Surface>> offsets,
+                                        double near) {
+  if (!rebuild.collapsed.empty() && rebuild.collapsed[c.across_face]) {
+    // The edge across now runs between the opening and the face beyond
+    // the collapsed round.
+    const std::vector<std::size_t>& users = rebuild.edge_faces.at(c.across.id());
+    const auto beyond = std::find_if(users.begin(), users.end(), [&](std::size_t f) {
+      return f != c.open_face && !rebuild.collapsed[f];
+    });
+    if (beyond == users.end()) return std::string("an open face's rim degenerates");
+    c.across_face = *beyond;
+    // Open on both sides, the round would be left standing as a bar over
+    // the openings.
+    if (!offsets[c.across_face])
+      return "faces " + std::to_string(std::min(c.open_face, c.across_face)) + " and " +
+             std::to_string(std::max(c.open_face, c.across_face)) +
+             " are open on both sides of a round no wider than the wall, near " +
+             point_text(c.corner.point()) +
+             "; use a wall thinner than that round, or leave one of them closed";
+    if (!std::holds_alternative<geometry::Plane>(offsets[c.across_face]->kind))
+      return curved_across_text(c.open_face, c.corner.point());
   }
-  // Tangent edges: pieces between the stored ends and their split points.
+  const auto* plane = std::get_if<geometry::Plane>(&offsets[c.across_face]->kind);
+  if (plane == nullptr) return std::string("an open face's rim degenerates");
+  const Vector3 n = core::normalize(core::cross(plane->p - plane->o, plane->q - plane->o));
+  const Point3 p0 = c.tangent.vertices().first.point(), p1 = c.tangent.vertices().second.point();
+  const double along = core::dot(p1 - p0, n);
+  if (!(std::abs(along) > 0.0)) return std::string("an open face's rim degenerates");
+  const double s = core::dot(plane->o - p0, n) / along;
+  const double length = core::distance(p0, p1);
+  const bool corner_first = c.tangent.vertices().first.id() == c.corner.id();
+  const double from_corner = (corner_first ? s : 1.0 - s) * length;
+  const double to_far_end = (corner_first ? 1.0 - s : s) * length;
+  if (std::abs(from_corner) <= near && to_far_end > near) {
+    c.at_corner = true;
+    c.split = c.corner;
+  } else if (!(s * length > near && (1.0 - s) * length > near)) {
+    return std::string("the thickness is too large for the opening's edge near " +
+                       point_text(c.corner.point()));
+  } else {
+    c.split = Vertex(p0 + (p1 - p0) * s);
+  }
+  const Vertex& inner = rebuild.vertex_map.at(c.corner.id());
+  c.ledge.emplace(inner, c.split,
+                  geometry::Curve(geometry::Line<Point3>{inner.point(), c.split.point()}));
+  return std::nullopt;
+}
+
+// Tangent edges: pieces between the stored ends and their split points.
+std::optional<std::string> cut_tangent_edges(OpeningCorners& corners) {
   for (const MixedCorner& c : corners.corners) {
     if (corners.pieces.contains(c.tangent.id())) continue;
     const Vertex& front = c.tangent.vertices().first;
@@ -774,8 +771,12 @@ std::optional<std::string> build_corners(OpeningCorners& corners, ShellRebuild& 
     corners.band_edge.emplace(c.tangent.id(), pieces[front_split ? 1 : 0]);
     corners.pieces.emplace(c.tangent.id(), std::move(pieces));
   }
-  // The edges across: cut again on the opening's plane between the split
-  // points, with the ledges beside them in the face across.
+  return std::nullopt;
+}
+
+// The edges across: cut again on the opening's plane between the split
+// points, with the ledges beside them in the face across.
+std::optional<std::string> cut_edges_across(const OpeningCorners& corners, ShellRebuild& rebuild) {
   std::unordered_set<EdgeId> done;
   for (const MixedCorner& c : corners.corners) {
     if (!done.insert(c.across.id()).second) continue;
@@ -815,7 +816,13 @@ std::optional<std::string> build_corners(OpeningCorners& corners, ShellRebuild& 
     rebuild.faces[c.across_face] = with_edge_path(rebuild.faces[c.across_face], old, path);
     rebuild.edge_map.insert_or_assign(c.across.id(), cut);
   }
-  // The outer faces along the split tangent edges take their pieces.
+  return std::nullopt;
+}
+
+// The outer faces along the split tangent edges take their pieces.
+void give_outer_faces_their_pieces(const OpeningCorners& corners, const ShellRebuild& rebuild,
+                                   std::span<const Face> faces,
+                                   std::unordered_map<std::size_t, Face>& outer) {
   for (const auto& [edge, pieces] : corners.pieces) {
     const auto users = rebuild.edge_faces.find(edge);
     if (users == rebuild.edge_faces.end()) continue;
@@ -824,6 +831,25 @@ std::optional<std::string> build_corners(OpeningCorners& corners, ShellRebuild& 
       slot->second = with_edge_path(slot->second, edge, pieces);
     }
   }
+}
+
+// The split points, ledges and pieces of the mixed corners, with the inner
+// walls mended to run through them: the new edge across each corner is cut
+// again between split points on the opening's plane, and the face across
+// takes the ledges beside it. Outer faces along the split edges are given in
+// `outer` (face index → its copy).
+std::optional<std::string> build_corners(OpeningCorners& corners, ShellRebuild& rebuild,
+                                         std::span<const Face> faces,
+                                         std::span<const std::optional<Surface>> offsets,
+                                         std::unordered_map<std::size_t, Face>& outer,
+                                         double model_size) {
+  if (corners.corners.empty()) return std::nullopt;
+  const double near = kFineRelative * std::max(model_size, 1.0);
+  for (MixedCorner& c : corners.corners)
+    if (auto failure = split_corner(c, rebuild, offsets, near)) return failure;
+  if (auto failure = cut_tangent_edges(corners)) return failure;
+  if (auto failure = cut_edges_across(corners, rebuild)) return failure;
+  give_outer_faces_their_pieces(corners, rebuild, faces, outer);
   return std::nullopt;
 }
 
