@@ -27,9 +27,6 @@ using core::Vector3;
 // Two straight edges run the same way (either sense) when the sine between
 // them is below this.
 constexpr double kParallelSine = 1e-9;
-// The sharp edge of a round between faces meeting at 60° or more lies
-// within twice its radius of the middle of the round's chord.
-constexpr double kSharpEdgeReach = 2.0;
 // Steps over which an edge is told straight or an arc.
 constexpr std::size_t kSamples = 8;
 // Where a round is sampled across, as shares of the chord between its rails,
@@ -54,12 +51,27 @@ bool parallel(const Vector3& a, const Vector3& b) {
 }
 
 // A round face as the selection meets it: the middle of the chord between
-// its two straight rails, their direction, and its radius.
+// its two straight rails, their direction, its radius, and the point
+// nearest that middle of the line where its two planes meet (the sharp
+// edge once it is taken off).
 struct RoundStrip {
   Point3 chord_middle;
   Vector3 along;
   double radius;
+  Point3 sharp_point;
 };
+
+// The point nearest `p` of the line where the plane through `p0` square to
+// the unit `n0` meets the one through `p1` square to the unit `n1`: p moved
+// by α n0 + β n1 onto both, with c = n0 · n1 and 1 − c² the square of the
+// sine between them.
+Point3 planes_meet_near(const Point3& p, const Vector3& n0, const Point3& p0, const Vector3& n1,
+                        const Point3& p1) {
+  const double c = core::dot(n0, n1);
+  const double e0 = core::dot(n0, p0 - p), e1 = core::dot(n1, p1 - p);
+  const double sine2 = 1.0 - c * c;
+  return p + n0 * ((e0 - c * e1) / sine2) + n1 * ((e1 - c * e0) / sine2);
+}
 
 // The unit normal of the plane on the other side of `rail` from `face`.
 std::optional<Vector3> plane_across(const EdgeFaceIncidence& incidence, std::uint32_t face,
@@ -123,7 +135,9 @@ std::optional<RoundStrip> round_strip(const EdgeFaceIncidence& incidence, std::u
     if (!uv || std::abs(off_axis(*centre, surface.evaluate(uv->x, uv->y)) - radius) > tolerance)
       return std::nullopt;
   }
-  return RoundStrip{middle0 + offset * 0.5, along, radius};
+  const Point3 chord_middle = middle0 + offset * 0.5;
+  return RoundStrip{chord_middle, along, radius,
+                    planes_meet_near(chord_middle, *n0, r0.start, *n1, r1.start)};
 }
 
 // Calls `meet` with every curved face holding an edge, not selected, into
@@ -302,8 +316,11 @@ std::optional<SharpenedSelection> sharpen_equal_rounds(const topology::Solid& so
     if (!add(nearest_parallel(described, line.start + (line.end - line.start) * 0.5,
                               *line.direction, tolerance)))
       return std::nullopt;
+  // A round's sharp edge lies where its planes meet: an edge of a hollow
+  // or a pocket behind a wall thinner than the round may lie nearer its
+  // chord.
   for (const RoundStrip& strip : strips)
-    if (!add(nearest_parallel(described, strip.chord_middle, strip.along, kSharpEdgeReach * size)))
+    if (!add(nearest_parallel(described, strip.sharp_point, strip.along, tolerance)))
       return std::nullopt;
   return selection;
 }

@@ -22,6 +22,7 @@
 #include "kernel/adapter/fillets/fillet_operation.hpp"
 #include "kernel/adapter/kernel_object.hpp"
 #include "kernel/adapter/modeling/primitives.hpp"
+#include "kernel/adapter/modeling/shell_operation.hpp"
 
 namespace vantorel::kernel::adapter::second_round_tests {
 
@@ -156,6 +157,95 @@ TEST(SecondRound, ALoopAlongRoundsOfItsOwnSizeIsTheOneFeatureBody) {
     const double expected = volume_of(one);
     EXPECT_NEAR(volume_of(second), expected, 1e-6 * expected);
     expect_sound_and_exported(second);
+  }
+}
+
+// A box a × b × c with its four upright edges and one outline rounded r:
+// its horizontal sections are the rounded rectangle A0 = ab − (4 − π) r²,
+// shrunk within r of the rounded end by d = r − √(r² − u²), of area
+// A0 + k1 d + π d² with k1 = 2 (4 − π) r − 2 (a + b); over that end
+// ∫d = r² (1 − π/4) and ∫d² = r³ (5/3 − π/2).
+double uprights_and_one_outline(double a, double b, double c, double r) {
+  const double a0 = a * b - (4 - kPi) * r * r;
+  const double k1 = 2 * (4 - kPi) * r - 2 * (a + b);
+  return a0 * c + k1 * r * r * (1 - kPi / 4) + kPi * r * r * r * (5.0 / 3 - kPi / 2);
+}
+
+// The hollows a rounded outside leaves sharp: the box shelled with its top
+// open, a pocket cut from the top, or a closed void inside, each with
+// walls w (floor w under a pocket or the opening).
+enum class Hollow { kShell, kPocket, kVoid };
+
+api::ShapeHandle hollowed(double a, double b, double c, double w, Hollow hollow) {
+  const api::ShapeHandle box = block(a, b, c);
+  if (hollow == Hollow::kShell) {
+    Ids top;
+    std::uint32_t f = 0;
+    for (const topology::Face& face : solid_of(box).boundaries()[0].faces) {
+      bool all_top = true;
+      face.for_each_walked_edge([&](const topology::Edge& e) {
+        all_top = all_top && std::abs(e.front().point().z - c) < 1e-9;
+      });
+      if (all_top) top.push_back(f);
+      ++f;
+    }
+    return shell_operation(box, w, top).value();
+  }
+  const double z1 = hollow == Hollow::kPocket ? c + 1 : c - w;
+  const auto cavity = box_operation({w, w, w}, {a - w, b - w, z1}).value();
+  return boolean_operation(box, cavity, api::BooleanKind::Cut).value();
+}
+
+// The outer upright edges of an a × b box (not a hollow's).
+EdgeTest outer_upright(double a, double b) {
+  return [a, b](const topology::Edge& e) {
+    const Point3 p = e.front().point();
+    return upright(e) && (std::abs(p.x) < 1e-9 || std::abs(p.x - a) < 1e-9) &&
+           (std::abs(p.y) < 1e-9 || std::abs(p.y - b) < 1e-9);
+  };
+}
+
+// Rounds added to the outside of a hollowed box whose walls are thinner
+// than the rounds: the rounds of the first feature are taken off and made
+// again with the second, and the body is the rounded outside less the
+// sharp hollow, in either order, and in one feature.
+TEST(SecondRound, RoundsOutsideAThinWalledHollowLeaveTheHollowSharp) {
+  struct Row {
+    const char* name;
+    double a, b, c, w, r;
+    Hollow hollow;
+  };
+  const Row rows[] = {
+      {"shell 60 x 40 x 30, walls 3, rounds 5", 60, 40, 30, 3, 5, Hollow::kShell},
+      {"pocket 60 x 40 x 30, walls 3, rounds 5", 60, 40, 30, 3, 5, Hollow::kPocket},
+      {"pocket 60 x 40 x 30, walls 4, rounds 5", 60, 40, 30, 4, 5, Hollow::kPocket},
+      {"void 60 x 40 x 30, walls 3, rounds 5", 60, 40, 30, 3, 5, Hollow::kVoid},
+      {"shell 45 x 30 x 20, walls 1.5, rounds 4", 45, 30, 20, 1.5, 4, Hollow::kShell},
+      {"pocket 50 x 35 x 25, walls 2, rounds 6", 50, 35, 25, 2, 6, Hollow::kPocket},
+      {"void 50 x 35 x 25, walls 2.5, rounds 3", 50, 35, 25, 2.5, 3, Hollow::kVoid},
+  };
+  for (const Row& row : rows) {
+    const api::ShapeHandle body = hollowed(row.a, row.b, row.c, row.w, row.hollow);
+    const double inner_height = row.hollow == Hollow::kVoid ? row.c - 2 * row.w : row.c - row.w;
+    const double expected = uprights_and_one_outline(row.a, row.b, row.c, row.r) -
+                            (row.a - 2 * row.w) * (row.b - 2 * row.w) * inner_height;
+    const EdgeTest uprights = outer_upright(row.a, row.b);
+    const EdgeTest bottom = at_height(0);
+    const struct {
+      const char* order;
+      EdgeTest first, second;
+    } orders[] = {{"uprights, then bottom", uprights, bottom},
+                  {"bottom, then uprights", bottom, uprights}};
+    for (const auto& order : orders) {
+      SCOPED_TRACE(std::string(row.name) + ", " + order.order);
+      const api::ShapeHandle second =
+          rounded(rounded(body, order.first, row.r), order.second, row.r);
+      EXPECT_NEAR(volume_of(second), expected, 1e-9 * expected);
+      expect_sound_and_exported(second);
+    }
+    SCOPED_TRACE(std::string(row.name) + ", one feature");
+    const api::ShapeHandle one = rounded(body, either(uprights, bottom), row.r);
+    EXPECT_NEAR(volume_of(one), expected, 1e-9 * expected);
   }
 }
 
