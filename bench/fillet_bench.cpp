@@ -7,13 +7,16 @@
 //
 // Then the kernel's operations on whole bodies (the body is built once; time
 // is the operation's): all 12 edges of a 20 × 30 × 40 box at 3, rounded and
-// bevelled; the four vertical edges of a 60 × 40 × 15 block rounded 5; the 20-edge top outline of a rounded-decagon prism and the
-// 1,000-edge one of a rounded 500-gon prism; the curvature-continuous
+// bevelled; the four vertical edges of a 60 × 40 × 15 block rounded 5; the 20-edge top outline of a
+// rounded-decagon prism and the 1,000-edge one of a rounded 500-gon prism; the curvature-continuous
 // fillet at a box corner (with the largest angle between the faces along
 // any edge the corner patch meets, and its cut beside the strips' closed
 // form) and of all 12 box edges; every edge of a 200-face planar stair
 // block; the top mouth of a bore through a plate sloped 30°, 60° and 67.5°,
-// rounded; and the edge table of a 5,001-edge shell.
+// rounded; the edge table of a 5,001-edge shell; and an outline of a
+// 60 × 40 × 30 box rounded 5 after its upright edges were (the rounds taken
+// off and made again with it), solid, shelled 3 with its top open, and with
+// its bottom outline rounded 3 in between (those rounds made again after).
 // `valid` is 1 when the validity check passes.
 #include <benchmark/benchmark.h>
 
@@ -39,6 +42,7 @@
 #include "kernel/adapter/modeling/extrude.hpp"
 #include "kernel/adapter/modeling/primitives.hpp"
 #include "kernel/adapter/modeling/profile_faces.hpp"
+#include "kernel/adapter/modeling/shell_operation.hpp"
 #include "kernel/adapter/queries/edge_classes.hpp"
 #include "kernel/adapter/queries/edge_geometry.hpp"
 #include "kernel/fillet/entry/fillet_entry.hpp"
@@ -388,6 +392,61 @@ void BM_CollectUniqueEdges(benchmark::State& state) {
   state.counters["edges"] = static_cast<double>(smooth);
 }
 
+// Arg 0: the top outline of the solid box; arg 1: the bottom outline of the
+// box shelled 3 with its top open; arg 2: the top outline of the solid box
+// with its bottom outline rounded q = 3. The closed form is the box rounded
+// on its uprights, A0 c with A0 = ab − (4 − π) r², less k1 s² (1 − π/4) +
+// π s³ (5/3 − π/2) for each outline rounded s, k1 = 2 (4 − π) r − 2 (a + b),
+// less the sharp hollow.
+void BM_OutlineAfterUprightRounds(benchmark::State& state) {
+  const double a = 60, b = 40, c = 30, r = 5, wall = 3, q = 3;
+  const bool shelled = state.range(0) == 1, bottom_first = state.range(0) == 2;
+  ShapeHandle box = ad::box_operation({0, 0, 0}, {a, b, c}).value();
+  const auto edges_where = [](const ShapeHandle& body, auto keep) {
+    const auto edges = ad::solid_unique_edges(solid_of(body).boundaries());
+    Ids ids;
+    for (std::uint32_t i = 0; i < edges.size(); ++i)
+      if (keep(edges[i].front().point(), edges[i].back().point())) ids.push_back(i);
+    return ids;
+  };
+  if (shelled) {
+    std::uint32_t top = 0;
+    for (const auto& face : solid_of(box).boundaries()[0].faces) {
+      bool all_top = true;
+      face.for_each_walked_edge(
+          [&](const auto& e) { all_top = all_top && e.front().point().z == c; });
+      if (all_top) break;
+      ++top;
+    }
+    box = ad::shell_operation(box, wall, Ids{top}).value();
+  }
+  const auto outer_upright = [&](const Point3& p, const Point3& q) {
+    return p.x == q.x && p.y == q.y && (p.x == 0 || p.x == a) && (p.y == 0 || p.y == b);
+  };
+  ShapeHandle body = ad::fillet_operation(box, edges_where(box, outer_upright), r, false).value();
+  const auto at_height = [](double z) {
+    return [z](const Point3& p, const Point3& q) {
+      return std::abs(p.z - z) < 1e-9 && std::abs(q.z - z) < 1e-9;
+    };
+  };
+  if (bottom_first)
+    body = ad::fillet_operation(body, edges_where(body, at_height(0)), q, false).value();
+  const double z = shelled ? 0 : c;
+  const Ids outline = edges_where(body, at_height(z));
+  const double a0 = a * b - (4 - kPi) * r * r, k1 = 2 * (4 - kPi) * r - 2 * (a + b);
+  const auto shrinkage = [&](double s) {
+    return k1 * s * s * (1 - kPi / 4) + kPi * s * s * s * (5.0 / 3 - kPi / 2);
+  };
+  const double expected = a0 * c + shrinkage(r) + (bottom_first ? shrinkage(q) : 0.0) -
+                          (shelled ? (a - 2 * wall) * (b - 2 * wall) * (c - wall) : 0.0);
+  state.SetLabel(shelled        ? "shelled, bottom"
+                 : bottom_first ? "bottom rounded 3, top"
+                                : "solid, top");
+  run_operation(
+      state, body, [&] { return ad::fillet_operation(body, outline, r, false); },
+      volume_of(body) - expected);
+}
+
 BENCHMARK(BM_BoxAllEdgesOperation)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BlockVerticalEdgesOperation)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TangentChain20Operation)->Unit(benchmark::kMillisecond);
@@ -400,6 +459,7 @@ BENCHMARK(BM_CurvatureContinuousBoxCorner)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CurvatureContinuousBoxAllEdges)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StairBlockAllEdges)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CollectUniqueEdges)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OutlineAfterUprightRounds)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

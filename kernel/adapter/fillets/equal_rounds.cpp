@@ -27,9 +27,6 @@ using core::Vector3;
 // Two straight edges run the same way (either sense) when the sine between
 // them is below this.
 constexpr double kParallelSine = 1e-9;
-// The sharp edge of a round between faces meeting at 60° or more lies
-// within twice its radius of the middle of the round's chord.
-constexpr double kSharpEdgeReach = 2.0;
 // Steps over which an edge is told straight or an arc.
 constexpr std::size_t kSamples = 8;
 // Where a round is sampled across, as shares of the chord between its rails,
@@ -54,12 +51,27 @@ bool parallel(const Vector3& a, const Vector3& b) {
 }
 
 // A round face as the selection meets it: the middle of the chord between
-// its two straight rails, their direction, and its radius.
+// its two straight rails, their direction, its radius, and the point
+// nearest that middle of the line where its two planes meet (the sharp
+// edge once it is taken off).
 struct RoundStrip {
   Point3 chord_middle;
   Vector3 along;
   double radius;
+  Point3 sharp_point;
 };
+
+// The point nearest `p` of the line where the plane through `p0` square to
+// the unit `n0` meets the one through `p1` square to the unit `n1`: p moved
+// by α n0 + β n1 onto both, with c = n0 · n1 and 1 − c² the square of the
+// sine between them.
+Point3 planes_meet_near(const Point3& p, const Vector3& n0, const Point3& p0, const Vector3& n1,
+                        const Point3& p1) {
+  const double c = core::dot(n0, n1);
+  const double e0 = core::dot(n0, p0 - p), e1 = core::dot(n1, p1 - p);
+  const double sine2 = 1.0 - c * c;
+  return p + n0 * ((e0 - c * e1) / sine2) + n1 * ((e1 - c * e0) / sine2);
+}
 
 // The unit normal of the plane on the other side of `rail` from `face`.
 std::optional<Vector3> plane_across(const EdgeFaceIncidence& incidence, std::uint32_t face,
@@ -123,7 +135,56 @@ std::optional<RoundStrip> round_strip(const EdgeFaceIncidence& incidence, std::u
     if (!uv || std::abs(off_axis(*centre, surface.evaluate(uv->x, uv->y)) - radius) > tolerance)
       return std::nullopt;
   }
-  return RoundStrip{middle0 + offset * 0.5, along, radius};
+  const Point3 chord_middle = middle0 + offset * 0.5;
+  return RoundStrip{chord_middle, along, radius,
+                    planes_meet_near(chord_middle, *n0, r0.start, *n1, r1.start)};
+}
+
+// The distance of face `f` when it is a bevel between two flat faces: one
+// loop of two parallel straight rails, each shared with a plane, and two
+// other edges, both rails as far from the line where those planes meet,
+// and the face flat between them wherever it is sampled across (a bevel
+// may be a plane or a spline).
+std::optional<double> bevel_strip(const EdgeFaceIncidence& incidence, std::uint32_t f,
+                                  double tolerance) {
+  const topology::Face& face = incidence.faces[f];
+  if (face.boundaries().size() != 1 || face.boundaries()[0].size() != 4) return std::nullopt;
+  const topology::Wire& loop = face.boundaries()[0];
+  // Either pair of opposite edges may be the rails (a bevel's ends between
+  // rings are straight too).
+  for (std::size_t first = 0; first < 2; ++first) {
+    const topology::Edge& e0 = loop.at(first);
+    const topology::Edge& e1 = loop.at(first + 2);
+    const EdgeInfo r0 = describe_edge_geometry(0, e0, kSamples);
+    const EdgeInfo r1 = describe_edge_geometry(0, e1, kSamples);
+    if (r0.kind != EdgeKind::Line || r1.kind != EdgeKind::Line || !r0.direction || !r1.direction ||
+        !parallel(*r0.direction, *r1.direction))
+      continue;
+    const std::optional<Vector3> n0 = plane_across(incidence, f, e0);
+    const std::optional<Vector3> n1 = plane_across(incidence, f, e1);
+    if (!n0 || !n1 || parallel(*n0, *n1)) continue;
+    const Vector3 along = *r0.direction;
+    const Point3 middle0 = r0.start + (r0.end - r0.start) * 0.5;
+    const Point3 sharp = planes_meet_near(middle0, *n0, r0.start, *n1, r1.start);
+    const auto off_line = [&](const Point3& p) {
+      const Vector3 d = p - sharp;
+      return core::magnitude(d - along * core::dot(d, along));
+    };
+    const double d0 = off_line(r0.start), d1 = off_line(r1.start);
+    if (std::abs(d0 - d1) > tolerance) continue;
+    const Vector3 across = r1.start - r0.start;
+    const Vector3 offset = across - along * core::dot(across, along);
+    const geometry::Surface surface = face.surface_handle().get();
+    const bool flat =
+        std::all_of(std::begin(kAcrossShares), std::end(kAcrossShares), [&](double t) {
+          const Point3 p = middle0 + offset * t;
+          const std::optional<core::Point2> uv =
+              geometry::nearest_parameter(surface, p, std::nullopt, kFootTrials);
+          return uv && core::magnitude(surface.evaluate(uv->x, uv->y) - p) <= tolerance;
+        });
+    if (flat) return d0;
+  }
+  return std::nullopt;
 }
 
 // Calls `meet` with every curved face holding an edge, not selected, into
@@ -207,11 +268,145 @@ std::optional<std::uint32_t> nearest_parallel(std::span<const EdgeInfo> edges, c
   return best;
 }
 
-}  // namespace
+// The rounds of another size `others` as they are made again after the
+// rest, their size and whether they are bevels (none for none): each face
+// has two rails, to faces that stay or rounds of the size taken off (a
+// strip between two planes, a ring along an arc between a plane and such a
+// round), or none (a corner patch, made again with the rounds it joins).
+// None when a face has other neighbours or no plane among its rails, or
+// when the strips between two planes are not all rounds, or all bevels, of
+// one size.
+struct LaterRounds {
+  std::vector<LaterRound> rounds;
+  double size = 0.0;
+  bool bevels = false;
+};
 
-std::optional<SharpenedSelection> sharpen_equal_rounds(const topology::Solid& solid,
+std::optional<LaterRounds> later_rounds(const EdgeFaceIncidence& incidence,
+                                        const FaceIndexSet& others, double tolerance) {
+  LaterRounds later;
+  std::optional<double> size;
+  for (std::uint32_t f : others) {
+    std::vector<std::uint32_t> rails;
+    for (std::uint32_t g : incidence.neighbours(f))
+      if (!others.count(g) && std::find(rails.begin(), rails.end(), g) == rails.end())
+        rails.push_back(g);
+    if (rails.empty()) continue;
+    if (rails.size() != 2) return std::nullopt;
+    LaterRound round;
+    for (std::uint32_t g : rails)
+      if (const blend::FacePlane plane = face_plane_of(incidence.faces[g]); plane.is_plane)
+        round.planes.push_back({plane.origin, plane.normal});
+    if (round.planes.empty()) return std::nullopt;
+    if (round.planes.size() == 2) {
+      std::optional<double> strip_size;
+      if (const std::optional<RoundStrip> strip = round_strip(incidence, f, tolerance))
+        strip_size = strip->radius;
+      const bool bevel = !strip_size;
+      if (bevel) strip_size = bevel_strip(incidence, f, tolerance);
+      if (!strip_size ||
+          (size && (std::abs(*size - *strip_size) > tolerance || bevel != later.bevels)))
+        return std::nullopt;
+      size = strip_size;
+      later.bevels = bevel;
+    }
+    constexpr double kInf = std::numeric_limits<double>::infinity();
+    round.low = Point3(kInf, kInf, kInf);
+    round.high = Point3(-kInf, -kInf, -kInf);
+    incidence.faces[f].for_each_walked_edge([&](const topology::Edge& e) {
+      for (const Point3& p : describe_edge_geometry(0, e, kSamples).samples) {
+        round.low = Point3(std::min(round.low.x, p.x), std::min(round.low.y, p.y),
+                           std::min(round.low.z, p.z));
+        round.high = Point3(std::max(round.high.x, p.x), std::max(round.high.y, p.y),
+                            std::max(round.high.z, p.z));
+      }
+    });
+    later.rounds.push_back(std::move(round));
+  }
+  if (later.rounds.empty()) return later;
+  if (!size) return std::nullopt;
+  later.size = *size;
+  // The sharp edge under a round between faces meeting at 60° or more lies
+  // within twice its radius of the round (a bevel's within its distance).
+  const double margin = 2.0 * *size + tolerance;
+  const Vector3 reach(margin, margin, margin);
+  for (LaterRound& round : later.rounds) {
+    round.low = round.low - reach;
+    round.high = round.high + reach;
+  }
+  return later;
+}
+
+// The selected edges `edge_ids` of `solid` found again on `healed`, the
+// same body with rounds elsewhere taken off: a straight edge as the one
+// through its middle along it (it may run on where a round went), another
+// as the one with the same middle.
+std::optional<std::vector<std::uint32_t>> selection_on(const topology::Solid& solid,
                                                        std::span<const std::uint32_t> edge_ids,
-                                                       double size) {
+                                                       const topology::Solid& healed,
+                                                       double tolerance) {
+  const std::vector<topology::Edge> edges = solid_unique_edges(solid.boundaries());
+  const std::vector<topology::Edge> healed_edges = solid_unique_edges(healed.boundaries());
+  std::vector<EdgeInfo> described;
+  described.reserve(healed_edges.size());
+  for (std::uint32_t i = 0; i < healed_edges.size(); ++i)
+    described.push_back(describe_edge_geometry(i, healed_edges[i], kSamples));
+  std::vector<std::uint32_t> ids;
+  for (std::uint32_t id : edge_ids) {
+    if (id >= edges.size()) return std::nullopt;
+    const EdgeInfo info = describe_edge_geometry(id, edges[id], kSamples);
+    const Point3& middle = info.samples[kSamples / 2];
+    std::optional<std::uint32_t> found;
+    if (info.kind == EdgeKind::Line && info.direction) {
+      found = nearest_parallel(described, middle, *info.direction, tolerance);
+    } else {
+      for (const EdgeInfo& e : described)
+        if (core::magnitude(e.samples[kSamples / 2] - middle) <= tolerance) found = e.index;
+    }
+    if (!found) return std::nullopt;
+    if (std::find(ids.begin(), ids.end(), *found) == ids.end()) ids.push_back(*found);
+  }
+  return ids;
+}
+
+std::optional<SharpenedSelection> sharpen_equal_rounds_once(const topology::Solid& solid,
+                                                            std::span<const std::uint32_t> edge_ids,
+                                                            double size, bool later_allowed);
+
+// The rounds of another size `others` taken off first (a ring between a
+// plane and a round of the size cannot go with that round: the heal needs
+// both its rails to stay), then those of the size, the others kept to be
+// made again after.
+std::optional<SharpenedSelection> sharpen_with_later_rounds(const topology::Solid& solid,
+                                                            const EdgeFaceIncidence& incidence,
+                                                            const FaceIndexSet& others,
+                                                            std::span<const std::uint32_t> edge_ids,
+                                                            double size) {
+  const std::vector<topology::Edge> edges = solid_unique_edges(solid.boundaries());
+  const double diagonal = model_diagonal(edges);
+  const double tolerance = std::max(diagonal, 1.0) * kRelativeLength;
+  std::optional<LaterRounds> later = later_rounds(incidence, others, tolerance);
+  if (!later) return std::nullopt;
+  KernelResult<api::ShapeHandle> healed =
+      heal_after_delete(solid.boundaries(), incidence, others, diagonal);
+  if (!healed.has_value()) return std::nullopt;
+  const KernelResult<const topology::Solid*> without = solid_from_shape(healed.value());
+  if (!without.has_value()) return std::nullopt;
+  const std::optional<std::vector<std::uint32_t>> selection =
+      selection_on(solid, edge_ids, *without.value(), tolerance);
+  if (!selection) return std::nullopt;
+  std::optional<SharpenedSelection> sharp =
+      sharpen_equal_rounds_once(*without.value(), *selection, size, false);
+  if (!sharp) return std::nullopt;
+  sharp->later = std::move(later->rounds);
+  sharp->later_size = later->size;
+  sharp->later_bevels = later->bevels;
+  return sharp;
+}
+
+std::optional<SharpenedSelection> sharpen_equal_rounds_once(const topology::Solid& solid,
+                                                            std::span<const std::uint32_t> edge_ids,
+                                                            double size, bool later_allowed) {
   const std::span<const topology::Shell> shells = solid.boundaries();
   const std::vector<topology::Edge> edges = solid_unique_edges(shells);
   const double diagonal = model_diagonal(edges);
@@ -229,6 +424,25 @@ std::optional<SharpenedSelection> sharpen_equal_rounds(const topology::Solid& so
     strips.push_back(*strip);
     return true;
   };
+  // The faces of rounds of other sizes met: strips of another radius, and
+  // curved faces beside one (a ring along an arc, a corner patch).
+  FaceIndexSet others;
+  const auto other_round = [&](std::uint32_t f) {
+    if (round_strip(incidence, f, tolerance) || bevel_strip(incidence, f, tolerance)) return true;
+    for (std::uint32_t g : incidence.neighbours(f)) {
+      const std::optional<RoundStrip> strip = round_strip(incidence, g, tolerance);
+      if ((strip && std::abs(strip->radius - size) > tolerance) ||
+          bevel_strip(incidence, g, tolerance))
+        return true;
+    }
+    return false;
+  };
+  const auto take_or_later = [&](std::uint32_t f, std::uint32_t = 0) {
+    if (others.count(f) || take(f)) return true;
+    if (!other_round(f)) return false;
+    others.insert(f);
+    return true;
+  };
   const std::unordered_set<std::uint32_t> selected(edge_ids.begin(), edge_ids.end());
   std::vector<EdgeInfo> lines;
   for (std::uint32_t id : edge_ids) {
@@ -240,12 +454,15 @@ std::optional<SharpenedSelection> sharpen_equal_rounds(const topology::Solid& so
       lines.push_back(info);
       // A straight edge that runs on tangentially into an edge of a round
       // (the mitre where two rounds meet): that round goes.
-      if (!for_each_face_run_into(edges, at_vertex, incidence, selected, id, take))
+      if (!for_each_face_run_into(edges, at_vertex, incidence, selected, id, take_or_later))
         return std::nullopt;
       continue;
     }
-    // An arc that ends a round of this size: the round goes.
-    if (info.kind != EdgeKind::Circle || !info.radius || std::abs(*info.radius - size) > tolerance)
+    // An arc that ends a round of this size (or, where its planes are not
+    // square to the round's axis, as on a drafted box, another curve): the
+    // round goes.
+    if (info.kind == EdgeKind::Circle &&
+        (!info.radius || std::abs(*info.radius - size) > tolerance))
       return std::nullopt;
     std::optional<std::uint32_t> strip_face;
     for (std::uint32_t f : incidence.edge_faces[*index]) {
@@ -258,8 +475,9 @@ std::optional<SharpenedSelection> sharpen_equal_rounds(const topology::Solid& so
   if (removed.empty()) return std::nullopt;
   // The rounds of this size met at the ends of those taken, across a mitre
   // or a corner ball, go too: a corner closes sharp again only when every
-  // round meeting there goes.
+  // round meeting there goes. So do the rounds of another size met, whole.
   std::vector<std::uint32_t> open(removed.begin(), removed.end());
+  open.insert(open.end(), others.begin(), others.end());
   while (!open.empty()) {
     const std::uint32_t f = open.back();
     open.pop_back();
@@ -268,14 +486,26 @@ std::optional<SharpenedSelection> sharpen_equal_rounds(const topology::Solid& so
         const std::optional<std::uint32_t> at = incidence.index_of(e);
         if (!at) return std::nullopt;
         for (std::uint32_t g : incidence.edge_faces[*at]) {
-          if (removed.count(g) || face_plane_of(incidence.faces[g]).is_plane) continue;
+          if (removed.count(g) || others.count(g)) continue;
+          if (face_plane_of(incidence.faces[g]).is_plane) {
+            // A bevel beside a ring of another size goes with it.
+            if (others.count(f) && bevel_strip(incidence, g, tolerance)) {
+              others.insert(g);
+              open.push_back(g);
+            }
+            continue;
+          }
           if (corner_ball(incidence.faces[g], size, tolerance))
             removed.insert(g);
-          else if (!take(g))
+          else if (!take_or_later(g))
             return std::nullopt;
           open.push_back(g);
         }
       }
+  }
+  if (!others.empty()) {
+    if (!later_allowed) return std::nullopt;
+    return sharpen_with_later_rounds(solid, incidence, others, edge_ids, size);
   }
 
   KernelResult<api::ShapeHandle> healed = heal_after_delete(shells, incidence, removed, diagonal);
@@ -288,7 +518,7 @@ std::optional<SharpenedSelection> sharpen_equal_rounds(const topology::Solid& so
   for (std::uint32_t i = 0; i < sharp_edges.size(); ++i)
     described.push_back(describe_edge_geometry(i, sharp_edges[i], kSamples));
 
-  SharpenedSelection selection{healed.value(), {}};
+  SharpenedSelection selection{healed.value(), {}, {}, 0.0};
   const auto add = [&](std::optional<std::uint32_t> id) {
     if (!id) return false;
     if (std::find(selection.edge_ids.begin(), selection.edge_ids.end(), *id) ==
@@ -302,38 +532,107 @@ std::optional<SharpenedSelection> sharpen_equal_rounds(const topology::Solid& so
     if (!add(nearest_parallel(described, line.start + (line.end - line.start) * 0.5,
                               *line.direction, tolerance)))
       return std::nullopt;
+  // A round's sharp edge lies where its planes meet: an edge of a hollow
+  // or a pocket behind a wall thinner than the round may lie nearer its
+  // chord.
   for (const RoundStrip& strip : strips)
-    if (!add(nearest_parallel(described, strip.chord_middle, strip.along, kSharpEdgeReach * size)))
+    if (!add(nearest_parallel(described, strip.sharp_point, strip.along, tolerance)))
       return std::nullopt;
   return selection;
 }
 
-std::optional<RunInto> radius_run_into(const topology::Solid& solid,
-                                       std::span<const std::uint32_t> edge_ids) {
+}  // namespace
+
+std::optional<SharpenedSelection> sharpen_equal_rounds(const topology::Solid& solid,
+                                                       std::span<const std::uint32_t> edge_ids,
+                                                       double size) {
+  return sharpen_equal_rounds_once(solid, edge_ids, size, true);
+}
+
+std::optional<std::vector<std::uint32_t>> later_round_edges(const topology::Solid& made,
+                                                            std::span<const LaterRound> later) {
+  const std::vector<topology::Edge> edges = solid_unique_edges(made.boundaries());
+  const double tolerance = std::max(model_diagonal(edges), 1.0) * kRelativeLength;
+  std::vector<Point3> middles;
+  middles.reserve(edges.size());
+  for (const topology::Edge& e : edges)
+    middles.push_back(describe_edge_geometry(0, e, kSamples).samples[kSamples / 2]);
+  const auto within = [&](const LaterRound& round, const Point3& m) {
+    return m.x >= round.low.x && m.y >= round.low.y && m.z >= round.low.z && m.x <= round.high.x &&
+           m.y <= round.high.y && m.z <= round.high.z;
+  };
+  const auto on = [&](const LaterRound::Plane& p, const Point3& m) {
+    return std::abs(core::dot(p.normal, m - p.origin)) <= tolerance;
+  };
+  std::vector<std::uint32_t> ids;
+  const auto add = [&](std::uint32_t i) {
+    if (std::find(ids.begin(), ids.end(), i) != ids.end()) return false;
+    ids.push_back(i);
+    return true;
+  };
+  for (const LaterRound& round : later) {
+    bool found = false;
+    for (std::uint32_t i = 0; i < middles.size(); ++i)
+      if (within(round, middles[i]) &&
+          std::all_of(round.planes.begin(), round.planes.end(),
+                      [&](const LaterRound::Plane& p) { return on(p, middles[i]); })) {
+        found = true;
+        add(i);
+      }
+    if (!found) return std::nullopt;
+  }
+  // Where the rounds ran into those made again first, the edges between
+  // them now run on tangentially along one of their planes (a bottom
+  // outline's arcs at the foot of upright rounds): the chain goes on there.
+  const VertexEdges at_vertex = edges_at_vertices(edges);
+  for (std::size_t k = 0; k < ids.size(); ++k) {
+    const topology::Edge& e = edges[ids[k]];
+    for (const topology::Vertex& v : {e.front(), e.back()}) {
+      const std::optional<Vector3> out = edge_tangent_at_vertex(e, v);
+      const auto around = at_vertex.find(v.id());
+      if (!out || around == at_vertex.end()) continue;
+      for (std::uint32_t j : around->second) {
+        const std::optional<Vector3> next = edge_tangent_at_vertex(edges[j], v);
+        if (!next || core::dot(*out, *next) > -kSmoothContinuationCosine) continue;
+        if (std::any_of(later.begin(), later.end(), [&](const LaterRound& round) {
+              return within(round, middles[j]) &&
+                     std::any_of(round.planes.begin(), round.planes.end(),
+                                 [&](const LaterRound::Plane& p) { return on(p, middles[j]); });
+            }))
+          add(j);
+      }
+    }
+  }
+  return ids;
+}
+
+std::vector<RunInto> radii_run_into(const topology::Solid& solid,
+                                    std::span<const std::uint32_t> edge_ids) {
   const std::span<const topology::Shell> shells = solid.boundaries();
   const std::vector<topology::Edge> edges = solid_unique_edges(shells);
   const double tolerance = std::max(model_diagonal(edges), 1.0) * kRelativeLength;
   const EdgeFaceIncidence incidence = edge_face_incidence(shells);
   const VertexEdges at_vertex = edges_at_vertices(edges);
   const std::unordered_set<std::uint32_t> selected(edge_ids.begin(), edge_ids.end());
-  std::optional<double> radius;
-  bool mitre = false;
+  std::vector<RunInto> met;
   for (std::uint32_t id : edge_ids) {
-    if (id >= edges.size()) return std::nullopt;
+    if (id >= edges.size()) return met;
     if (describe_edge_geometry(id, edges[id], kSamples).kind != EdgeKind::Line) continue;
     for_each_face_run_into(
         edges, at_vertex, incidence, selected, id, [&](std::uint32_t f, std::uint32_t at) {
-          if (const std::optional<RoundStrip> strip = round_strip(incidence, f, tolerance)) {
-            radius = strip->radius;
-            mitre = std::none_of(
-                incidence.edge_faces[at].begin(), incidence.edge_faces[at].end(),
-                [&](std::uint32_t g) { return face_plane_of(incidence.faces[g]).is_plane; });
-          }
-          return !radius;
+          const std::optional<RoundStrip> strip = round_strip(incidence, f, tolerance);
+          if (!strip || std::any_of(met.begin(), met.end(), [&](const RunInto& r) {
+                return std::abs(r.radius - strip->radius) <= tolerance;
+              }))
+            return true;
+          const bool mitre = std::none_of(
+              incidence.edge_faces[at].begin(), incidence.edge_faces[at].end(),
+              [&](std::uint32_t g) { return face_plane_of(incidence.faces[g]).is_plane; });
+          met.push_back({id, strip->radius, mitre});
+          return true;
         });
-    if (radius) return RunInto{id, *radius, mitre};
   }
-  return std::nullopt;
+  return met;
 }
 
 std::vector<Mitre> mitres_among(const topology::Solid& solid,

@@ -10,6 +10,13 @@
 // their sharp edges, and the selected edges as they run on once the rounds
 // are gone. Rounding that selection gives the body rounding everything at
 // once gives, which is the body asked for.
+//
+// Rounds (or bevels) of one other size met on the way (a box's bottom
+// outline rounded 3 after its upright edges were rounded 5, and the top
+// outline now rounded 5; or the bottom mitres the upright edges run into)
+// go too, and are made
+// again after the rest along the edges of the body made where their planes
+// meet: the body rounding the rest at once and those after.
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -20,19 +27,42 @@
 
 namespace vantorel::kernel::adapter {
 
+// A round of another size taken off: the planes on its rails (one where
+// it ran along a round taken off, a ring along an arc) and the box within
+// which its sharp edge lies.
+struct LaterRound {
+  struct Plane {
+    core::Point3 origin;
+    core::Vector3 normal;
+  };
+  std::vector<Plane> planes;
+  core::Point3 low, high;
+};
+
 struct SharpenedSelection {
   api::ShapeHandle body;                // the rounds taken off
   std::vector<std::uint32_t> edge_ids;  // in the numbering of `body`
+  std::vector<LaterRound> later;        // to be made again after the rest
+  double later_size = 0.0;              // their radius, or a bevel's distance
+  bool later_bevels = false;
 };
 
 // None when no selected edge ends such a round (of radius `size` between
 // two flat faces, along two straight rails) or runs on tangentially into an
 // edge of one, when a selected edge is neither straight nor such an end,
-// when a curved face met that way is no such round, or when the rounds
-// cannot be taken off or the edges not found again.
+// when a curved face met that way is no such round, nor a round of another
+// size, nor a face beside one, when the rounds of other sizes met have more
+// than one size, or when the rounds cannot be taken off or the edges not
+// found again.
 std::optional<SharpenedSelection> sharpen_equal_rounds(const topology::Solid& solid,
                                                        std::span<const std::uint32_t> edge_ids,
                                                        double size);
+
+// The edges of `made` (the sharpened body rounded) along which the rounds
+// `later` of the selection are made again: those whose middle lies within
+// one's box and on all its planes; none when one has no such edge.
+std::optional<std::vector<std::uint32_t>> later_round_edges(const topology::Solid& made,
+                                                            std::span<const LaterRound> later);
 
 // A selected straight edge that runs on tangentially into an edge of a
 // round (between two flat faces, along straight rails), that round's
@@ -44,9 +74,10 @@ struct RunInto {
   bool mitre;
 };
 
-// The first such edge of the selection; none when there is none.
-std::optional<RunInto> radius_run_into(const topology::Solid& solid,
-                                       std::span<const std::uint32_t> edge_ids);
+// The first such edge of the selection for each radius met, in the order
+// met; empty when there is none.
+std::vector<RunInto> radii_run_into(const topology::Solid& solid,
+                                    std::span<const std::uint32_t> edge_ids);
 
 // A selected edge where two rounds of one radius (each between two flat
 // faces, along straight rails) meet, a mitre, and that radius.

@@ -218,24 +218,31 @@ std::optional<KernelResult<api::ShapeHandle>> round_with_equal_rounds_off(
   auto built = guarded(label, [&]() -> KernelResult<api::ShapeHandle> {
     const std::optional<SharpenedSelection> sharp = sharpen_equal_rounds(solid, edge_ids, size);
     if (!sharp) return base::Err(KernelError::invalid("no rounds of that size to take off"));
-    return blend_solid(*solid_from_shape(sharp->body).value(), sharp->edge_ids, label, size, false,
-                       refused);
+    auto made = blend_solid(*solid_from_shape(sharp->body).value(), sharp->edge_ids, label, size,
+                            false, refused);
+    if (!made.has_value() || sharp->later.empty()) return made;
+    // The rounds of another size taken off with them are made again after.
+    const topology::Solid& rounded = *solid_from_shape(made.value()).value();
+    const std::optional<std::vector<std::uint32_t>> later =
+        later_round_edges(rounded, sharp->later);
+    if (!later) return base::Err(KernelError::invalid("the rounds of another size were not found"));
+    return blend_solid(rounded, *later, label, sharp->later_size, sharp->later_bevels, refused);
   });
   if (!built.has_value()) return std::nullopt;
   return built;
 }
 
-// The edge and radius of the rounds the selection runs into, none where a
+// The edges and radii of the rounds the selection runs into, none where a
 // stop comes in the way.
-std::optional<RunInto> guarded_radius_run_into(const topology::Solid& solid,
-                                               std::span<const std::uint32_t> edge_ids,
-                                               std::string_view label) {
-  std::optional<RunInto> run_into;
+std::vector<RunInto> guarded_radii_run_into(const topology::Solid& solid,
+                                            std::span<const std::uint32_t> edge_ids,
+                                            std::string_view label) {
+  std::vector<RunInto> run_into;
   const auto measured = guarded(label, [&]() -> KernelResult<bool> {
-    run_into = radius_run_into(solid, edge_ids);
+    run_into = radii_run_into(solid, edge_ids);
     return true;
   });
-  return measured.has_value() ? run_into : std::nullopt;
+  return measured.has_value() ? run_into : std::vector<RunInto>{};
 }
 
 // The refusal of a round running on into rounds of another size, naming
@@ -317,13 +324,14 @@ KernelResult<api::ShapeHandle> fillet_chamfer_solid(const topology::Solid& solid
       return std::move(*again);
   // A round running on into rounds of another size (upright edges rounded
   // 2 into the mitres of loops rounded 5) names the size that builds: that
-  // of the rounds it runs into, once a round of it is built.
+  // of the rounds it runs into, once a round of it is built (where it runs
+  // into rounds of two sizes, the first that builds).
   if (refused.runs_on && !chamfer)
-    if (const std::optional<RunInto> run_into = guarded_radius_run_into(solid, edge_ids, label)) {
-      const double named = in_thousandths(run_into->radius * kLargestRadiusShare);
+    for (const RunInto& run_into : guarded_radii_run_into(solid, edge_ids, label)) {
+      const double named = in_thousandths(run_into.radius * kLargestRadiusShare);
       if (std::abs(named - size) > kSmallestNamedSize &&
           round_with_equal_rounds_off(solid, edge_ids, label, named))
-        return base::Err(run_into_refusal(label, *run_into, size, named));
+        return base::Err(run_into_refusal(label, run_into, size, named));
     }
   if ((refused.too_wide == TooWideRefusal::kUnapplied || refused.short_edge) && !chamfer)
     if (std::optional<KernelError> mitre = mitre_refusal(solid, edge_ids, label, size))

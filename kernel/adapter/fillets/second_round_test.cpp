@@ -21,7 +21,9 @@
 #include "kernel/adapter/fillets/curvature_continuous.hpp"
 #include "kernel/adapter/fillets/fillet_operation.hpp"
 #include "kernel/adapter/kernel_object.hpp"
+#include "kernel/adapter/modeling/draft.hpp"
 #include "kernel/adapter/modeling/primitives.hpp"
+#include "kernel/adapter/modeling/shell_operation.hpp"
 
 namespace vantorel::kernel::adapter::second_round_tests {
 
@@ -159,6 +161,95 @@ TEST(SecondRound, ALoopAlongRoundsOfItsOwnSizeIsTheOneFeatureBody) {
   }
 }
 
+// A box a × b × c with its four upright edges and one outline rounded r:
+// its horizontal sections are the rounded rectangle A0 = ab − (4 − π) r²,
+// shrunk within r of the rounded end by d = r − √(r² − u²), of area
+// A0 + k1 d + π d² with k1 = 2 (4 − π) r − 2 (a + b); over that end
+// ∫d = r² (1 − π/4) and ∫d² = r³ (5/3 − π/2).
+double uprights_and_one_outline(double a, double b, double c, double r) {
+  const double a0 = a * b - (4 - kPi) * r * r;
+  const double k1 = 2 * (4 - kPi) * r - 2 * (a + b);
+  return a0 * c + k1 * r * r * (1 - kPi / 4) + kPi * r * r * r * (5.0 / 3 - kPi / 2);
+}
+
+// The hollows a rounded outside leaves sharp: the box shelled with its top
+// open, a pocket cut from the top, or a closed void inside, each with
+// walls w (floor w under a pocket or the opening).
+enum class Hollow { kShell, kPocket, kVoid };
+
+api::ShapeHandle hollowed(double a, double b, double c, double w, Hollow hollow) {
+  const api::ShapeHandle box = block(a, b, c);
+  if (hollow == Hollow::kShell) {
+    Ids top;
+    std::uint32_t f = 0;
+    for (const topology::Face& face : solid_of(box).boundaries()[0].faces) {
+      bool all_top = true;
+      face.for_each_walked_edge([&](const topology::Edge& e) {
+        all_top = all_top && std::abs(e.front().point().z - c) < 1e-9;
+      });
+      if (all_top) top.push_back(f);
+      ++f;
+    }
+    return shell_operation(box, w, top).value();
+  }
+  const double z1 = hollow == Hollow::kPocket ? c + 1 : c - w;
+  const auto cavity = box_operation({w, w, w}, {a - w, b - w, z1}).value();
+  return boolean_operation(box, cavity, api::BooleanKind::Cut).value();
+}
+
+// The outer upright edges of an a × b box (not a hollow's).
+EdgeTest outer_upright(double a, double b) {
+  return [a, b](const topology::Edge& e) {
+    const Point3 p = e.front().point();
+    return upright(e) && (std::abs(p.x) < 1e-9 || std::abs(p.x - a) < 1e-9) &&
+           (std::abs(p.y) < 1e-9 || std::abs(p.y - b) < 1e-9);
+  };
+}
+
+// Rounds added to the outside of a hollowed box whose walls are thinner
+// than the rounds: the rounds of the first feature are taken off and made
+// again with the second, and the body is the rounded outside less the
+// sharp hollow, in either order, and in one feature.
+TEST(SecondRound, RoundsOutsideAThinWalledHollowLeaveTheHollowSharp) {
+  struct Row {
+    const char* name;
+    double a, b, c, w, r;
+    Hollow hollow;
+  };
+  const Row rows[] = {
+      {"shell 60 x 40 x 30, walls 3, rounds 5", 60, 40, 30, 3, 5, Hollow::kShell},
+      {"pocket 60 x 40 x 30, walls 3, rounds 5", 60, 40, 30, 3, 5, Hollow::kPocket},
+      {"pocket 60 x 40 x 30, walls 4, rounds 5", 60, 40, 30, 4, 5, Hollow::kPocket},
+      {"void 60 x 40 x 30, walls 3, rounds 5", 60, 40, 30, 3, 5, Hollow::kVoid},
+      {"shell 45 x 30 x 20, walls 1.5, rounds 4", 45, 30, 20, 1.5, 4, Hollow::kShell},
+      {"pocket 50 x 35 x 25, walls 2, rounds 6", 50, 35, 25, 2, 6, Hollow::kPocket},
+      {"void 50 x 35 x 25, walls 2.5, rounds 3", 50, 35, 25, 2.5, 3, Hollow::kVoid},
+  };
+  for (const Row& row : rows) {
+    const api::ShapeHandle body = hollowed(row.a, row.b, row.c, row.w, row.hollow);
+    const double inner_height = row.hollow == Hollow::kVoid ? row.c - 2 * row.w : row.c - row.w;
+    const double expected = uprights_and_one_outline(row.a, row.b, row.c, row.r) -
+                            (row.a - 2 * row.w) * (row.b - 2 * row.w) * inner_height;
+    const EdgeTest uprights = outer_upright(row.a, row.b);
+    const EdgeTest bottom = at_height(0);
+    const struct {
+      const char* order;
+      EdgeTest first, second;
+    } orders[] = {{"uprights, then bottom", uprights, bottom},
+                  {"bottom, then uprights", bottom, uprights}};
+    for (const auto& order : orders) {
+      SCOPED_TRACE(std::string(row.name) + ", " + order.order);
+      const api::ShapeHandle second =
+          rounded(rounded(body, order.first, row.r), order.second, row.r);
+      EXPECT_NEAR(volume_of(second), expected, 1e-9 * expected);
+      expect_sound_and_exported(second);
+    }
+    SCOPED_TRACE(std::string(row.name) + ", one feature");
+    const api::ShapeHandle one = rounded(body, either(uprights, bottom), row.r);
+    EXPECT_NEAR(volume_of(one), expected, 1e-9 * expected);
+  }
+}
+
 // Upright rounds of another size than the loop rounds they run into cannot
 // end where the mitre between the loops begins (a smaller one would have to
 // run out to nothing along it): the refusal names the size asked and the
@@ -243,6 +334,151 @@ TEST(SecondRound, RoundsRunningIntoRoundsOfAnotherSizeNameTheSizeThatBuilds) {
                             ".000 mm, the size of those rounds, build"),
               std::string::npos)
         << sentence;
+  }
+}
+
+// The moulded part's orders: its upright edges rounded r, one outline
+// rounded or bevelled q, then the other outline rounded r; or both outlines
+// first, then the uprights. Every section of the box is the rounded
+// rectangle of the uprights shrunk by d within q of an outline (see
+// uprights_and_one_outline), ∫d = q² (1 − π/4) and ∫d² = q³ (5/3 − π/2)
+// for a round, q²/2 and q³/3 for a bevel.
+double outlines_shrinkage(double a, double b, double r, double q, bool bevel) {
+  const double k1 = 2 * (4 - kPi) * r - 2 * (a + b);
+  return bevel ? k1 * q * q / 2 + kPi * q * q * q / 3
+               : k1 * q * q * (1 - kPi / 4) + kPi * q * q * q * (5.0 / 3 - kPi / 2);
+}
+double rounded_box(double a, double b, double c, double r, double q_bottom, bool bevel_bottom,
+                   double q_top) {
+  const double a0 = a * b - (4 - kPi) * r * r;
+  return a0 * c + outlines_shrinkage(a, b, r, q_bottom, bevel_bottom) +
+         outlines_shrinkage(a, b, r, q_top, false);
+}
+
+TEST(SecondRound, AnOutlineAfterTheUprightsAndTheOtherOutlineBuilds) {
+  struct Row {
+    const char* name;
+    double a, b, c, r, q;
+    bool bevel, top_last;
+  };
+  const Row rows[] = {
+      {"60 x 40 x 30, uprights 5, bottom 3, top 5", 60, 40, 30, 5, 3, false, true},
+      {"60 x 40 x 30, uprights 5, bottom bevel 1, top 5", 60, 40, 30, 5, 1, true, true},
+      {"60 x 40 x 30, uprights 5, top 3, bottom 5", 60, 40, 30, 5, 3, false, false},
+      {"50 x 35 x 20, uprights 4, bottom 2.5, top 4", 50, 35, 20, 4, 2.5, false, true},
+      {"45 x 45 x 12, uprights 3, top bevel 0.8, bottom 3", 45, 45, 12, 3, 0.8, true, false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const api::ShapeHandle uprights = rounded(block(row.a, row.b, row.c), upright, row.r);
+    const double z_first = row.top_last ? 0 : row.c, z_last = row.top_last ? row.c : 0;
+    const auto first =
+        fillet_operation(uprights, edges_where(uprights, at_height(z_first)), row.q, row.bevel);
+    ASSERT_TRUE(first.has_value()) << first.error();
+    const api::ShapeHandle last = rounded(first.value(), at_height(z_last), row.r);
+    const double expected = rounded_box(row.a, row.b, row.c, row.r, row.q, row.bevel, row.r);
+    EXPECT_NEAR(volume_of(last), expected, 1e-9 * expected);
+    expect_sound_and_exported(last);
+  }
+}
+
+// Both outlines rounded first, with two sizes, then the upright edges: a
+// round of another size than the larger outline's is refused naming that
+// size, which builds the body of the uprights and the larger outline
+// rounded together and the smaller after them.
+TEST(SecondRound, UprightsIntoOutlinesOfTwoSizesNameTheSizeThatBuilds) {
+  struct Row {
+    double a, b, c, top, bottom, asked;
+  };
+  const Row rows[] = {
+      {60, 40, 30, 5, 3, 2},   {60, 40, 30, 5, 3, 4},   {60, 40, 30, 5, 3, 3},
+      {60, 40, 30, 5, 3, 5},   {50, 35, 20, 4, 2.5, 1}, {50, 35, 20, 2.5, 4, 3},
+      {50, 35, 20, 2.5, 4, 4},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::to_string(row.a) + " x " + std::to_string(row.b) + " x " +
+                 std::to_string(row.c) + ", top " + std::to_string(row.top) + ", bottom " +
+                 std::to_string(row.bottom) + ", uprights " + std::to_string(row.asked));
+    const api::ShapeHandle top = rounded(block(row.a, row.b, row.c), at_height(row.c), row.top);
+    const api::ShapeHandle both = rounded(top, at_height(0), row.bottom);
+    const Ids ids = edges_where(both, upright);
+    ASSERT_EQ(ids.size(), 4u);
+    const double larger = std::max(row.top, row.bottom);
+    const double smaller = std::min(row.top, row.bottom);
+    const double expected = rounded_box(row.a, row.b, row.c, larger, smaller, false, larger);
+    if (row.asked == larger) {
+      const api::ShapeHandle built = rounded(both, upright, row.asked);
+      EXPECT_NEAR(volume_of(built), expected, 1e-9 * expected);
+      expect_sound_and_exported(built);
+      continue;
+    }
+    const auto refused = fillet_operation(both, ids, row.asked, false);
+    ASSERT_FALSE(refused.has_value());
+    const std::string& message = refused.error().message;
+    const std::string mark = "; a round of ";
+    const std::size_t at = message.find(mark);
+    ASSERT_NE(at, std::string::npos) << message;
+    const double named = std::stod(message.substr(at + mark.size()));
+    EXPECT_DOUBLE_EQ(named, larger) << message;
+    const auto built = fillet_operation(both, ids, named, false);
+    ASSERT_TRUE(built.has_value()) << built.error();
+    EXPECT_NEAR(volume_of(built.value()), expected, 1e-9 * expected);
+    expect_sound_and_exported(built.value());
+  }
+}
+
+// A box drafted from its bottom outline, its uprights rounded, then an
+// outline rounded with the same size, or the other way round: the body
+// rounding all eight edges at once gives (for 60 x 40 x 30 at 3°,
+// 65924.8685 mm³ by an independent build).
+TEST(SecondRound, AnOutlineOfADraftedBoxAfterItsUprights) {
+  struct Row {
+    double a, b, c, degrees, r;
+    bool top, outline_first;
+  };
+  const Row rows[] = {
+      {60, 40, 30, 3, 5, true, false},   {60, 40, 30, 3, 5, true, true},
+      {60, 40, 30, 1, 5, true, false},   {60, 40, 30, 2, 5, false, false},
+      {50, 35, 20, 3, 4, true, false},   {50, 35, 20, 1.5, 3, false, false},
+      {50, 35, 20, 1.5, 3, false, true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::to_string(row.a) + " x " + std::to_string(row.b) + " x " +
+                 std::to_string(row.c) + " drafted " + std::to_string(row.degrees) + ", " +
+                 std::to_string(row.r) + (row.top ? ", top" : ", bottom") +
+                 (row.outline_first ? ", outline first" : ""));
+    const api::ShapeHandle box = block(row.a, row.b, row.c);
+    // The upright edges rise most of the height; a mitre between loop
+    // rounds rises no more than their radius.
+    const auto slanted = [&row](const topology::Edge& e) {
+      const Vector3 d = e.back().point() - e.front().point();
+      return std::abs(d.z) > row.c / 2;
+    };
+    Ids sides;
+    std::uint32_t f = 0;
+    for (const topology::Face& face : solid_of(box).boundaries()[0].faces) {
+      bool level = true;
+      face.for_each_walked_edge([&](const topology::Edge& e) {
+        level = level && std::abs(e.back().point().z - e.front().point().z) < 1e-9;
+      });
+      if (!level) sides.push_back(f);
+      ++f;
+    }
+    ASSERT_EQ(sides.size(), 4u);
+    const auto drafted =
+        draft_operation(box, sides, {0, 0, 1}, {{0, 0, 0}, {0, 0, 1}}, row.degrees);
+    ASSERT_TRUE(drafted.has_value()) << drafted.error();
+    const api::ShapeHandle body = drafted.value();
+    const EdgeTest loop = at_height(row.top ? row.c : 0);
+    const api::ShapeHandle first = rounded(body, row.outline_first ? loop : slanted, row.r);
+    const api::ShapeHandle second = rounded(first, row.outline_first ? slanted : loop, row.r);
+    const api::ShapeHandle one = rounded(body, either(slanted, loop), row.r);
+    const double expected = volume_of(one);
+    EXPECT_NEAR(volume_of(second), expected, 1e-9 * expected);
+    if (row.a == 60 && row.degrees == 3 && row.top) {
+      EXPECT_NEAR(expected, 65924.8685, 1e-8 * expected);
+    }
+    expect_sound_and_exported(second);
   }
 }
 
