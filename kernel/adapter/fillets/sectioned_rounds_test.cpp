@@ -1,4 +1,5 @@
-// Rounded prisms judged by their horizontal sections. An L or U prism with
+// Rounded prisms judged by their horizontal sections (drafted boxes, at the
+// end, by Steiner's formula). An L or U prism with
 // its upright edges (convex and concave) rounded r and its top outline
 // rounded q ≤ r has, at a depth t below the top, the rounded outline moved
 // inwards by d = q − √(q² − (q − t)²): a smooth outline of area A0 and
@@ -239,6 +240,97 @@ TEST(SectionedRounds, BossesRoundedAlongTheirFootMatchTheirSections) {
     const double p0 = 2 * (row.p + row.w) - 4 * (2 - kPi / 2) * r;
     const double expected = row.a * row.b * row.c + a0 * row.hb + p0 * q * q * (1 - kPi / 4) +
                             kPi * q * q * q * (5.0 / 3 - kPi / 2);
+    EXPECT_NEAR(volume_of(done), expected, kVolumeBound * expected);
+    expect_sound_and_exported(done);
+  }
+}
+
+// A box a × b at its foot, drafted by α up to the height h, its sloped
+// upright edges rounded r, then its top and bottom outlines rounded q ≤ r:
+// for this convex body that is the union of the balls of radius q within
+// the box rounded r, the inner body C (every face moved inwards by q, the
+// uprights rounded r − q) grown by q, of volume V + S q + M q² + 4π q³/3 by
+// Steiner's formula. V, S of C in closed form: its horizontal sections are
+// rectangles less four corners of constant area; M, half the integral of
+// its mean curvature, counts each sharp edge's length by its exterior
+// angle, each round's by its turn, and the elliptic edges of its top and
+// bottom point by point.
+double drafted_rounded_box_volume(double a, double b, double h, double degrees, double r,
+                                  double q) {
+  const double alpha = degrees * kPi / 180, c = std::cos(alpha), s = std::sin(alpha);
+  const double t = std::tan(alpha);
+  const double z0 = q, z1 = h - q, zm = (z0 + z1) / 2, rho = r - q;
+  const auto width = [&](double side, double z) { return side - 2 * z * t - 2 * q / c; };
+  // Two sides' outward normals n1 = (c, 0, s), n2 = (0, c, s) and the
+  // uprights' direction w = n1 × n2 / |n1 × n2|.
+  const Vector3 n1{c, 0, s}, n2{0, c, s};
+  const Vector3 w = core::normalize(core::cross(n1, n2));
+  const double turn = std::acos(s * s);   // exterior angle between two sides
+  const double length = (z1 - z0) / w.z;  // of an upright round along w
+  const double setback = rho * c;         // of a round's flat along a section's side
+  const double corner = rho * rho * (std::tan(turn / 2) - turn / 2) / w.z;
+  const auto area = [&](double z) { return width(a, z) * width(b, z) - 4 * corner; };
+  const auto outline = [&](double z) { return 2 * (width(a, z) + width(b, z) - 4 * setback); };
+  const double volume = (z1 - z0) / 6 * (area(z0) + 4 * area(zm) + area(z1));
+  const double surface =
+      area(z0) + area(z1) + outline(zm) * (z1 - z0) / c + 4 * rho * turn * length;
+  double mean = 4 * turn * length / 2 + outline(z1) * (kPi / 2 - alpha) / 2 +
+                outline(z0) * (kPi / 2 + alpha) / 2;
+  // The elliptic edges: the round's normal m(φ) turns from n1 to n2; the
+  // edge point moves by ρ m′ less its rise along w; the exterior angle is
+  // that of m against ±z. Simpson's rule over 400 steps.
+  const Vector3 v = core::normalize(n2 - n1 * core::dot(n1, n2));
+  constexpr int kSteps = 400;
+  double top = 0, bottom = 0;
+  for (int i = 0; i <= kSteps; ++i) {
+    const double phi = turn * i / kSteps;
+    const Vector3 m = n1 * std::cos(phi) + v * std::sin(phi);
+    const Vector3 dm = v * std::cos(phi) - n1 * std::sin(phi);
+    const double speed = core::magnitude(dm * rho - w * (rho * dm.z / w.z));
+    const double weight = (i == 0 || i == kSteps) ? 1 : (i % 2 == 1 ? 4 : 2);
+    top += weight * std::acos(m.z) * speed;
+    bottom += weight * std::acos(-m.z) * speed;
+  }
+  mean += 4 * (top + bottom) * (turn / kSteps / 3) / 2;
+  return volume + surface * q + mean * q * q + 4 * kPi * q * q * q / 3;
+}
+
+api::ShapeHandle drafted_box(double a, double b, double h, double degrees) {
+  api::skin::PathLoop loop;
+  loop.start = {0, 0};
+  for (const Point2 p : {Point2{a, 0}, Point2{a, b}, Point2{0, b}, Point2{0, 0}})
+    loop.segments.push_back(api::skin::LineTo{p});
+  const auto kernel = make_kernel();
+  return kernel->operations()->extrude_profile({{}, loop, {}}, 0, h, degrees).value();
+}
+
+bool sloped(const topology::Edge& e) {
+  return std::abs(e.back().point().z - e.front().point().z) > 1e-9;
+}
+
+// Drafted boxes of 0–3°, their uprights rounded r, then their loops q (both
+// in one feature, or the top first), against Steiner's formula.
+TEST(SectionedRounds, DraftedBoxesRoundedOnUprightsThenLoopsMatchSteiner) {
+  struct Row {
+    double a, b, h, degrees, r, q;
+    bool loops_together;
+  };
+  const Row rows[] = {
+      {60, 40, 30, 0, 5, 2, true}, {60, 40, 30, 1, 5, 2, true},  {60, 40, 30, 2, 5, 2, true},
+      {60, 40, 30, 3, 5, 2, true}, {60, 40, 30, 3, 5, 2, false}, {50, 35, 20, 2, 4, 3, true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::to_string(row.degrees) + " degrees, " + std::to_string(row.a) + " x " +
+                 std::to_string(row.b) + " x " + std::to_string(row.h) +
+                 (row.loops_together ? "" : ", top first"));
+    const api::ShapeHandle uprights =
+        rounded(drafted_box(row.a, row.b, row.h, row.degrees), sloped, row.r);
+    const api::ShapeHandle done =
+        row.loops_together
+            ? rounded(uprights, either(at_height(0), at_height(row.h)), row.q)
+            : rounded(rounded(uprights, at_height(row.h), row.q), at_height(0), row.q);
+    const double expected =
+        drafted_rounded_box_volume(row.a, row.b, row.h, row.degrees, row.r, row.q);
     EXPECT_NEAR(volume_of(done), expected, kVolumeBound * expected);
     expect_sound_and_exported(done);
   }
