@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <string>
 #include <utility>
 
 #include "kernel/adapter/blends/blend_lines.hpp"
@@ -11,6 +12,7 @@
 #include "kernel/adapter/blends/edge_chains.hpp"
 #include "kernel/adapter/blends/oriented_face.hpp"
 #include "kernel/adapter/blends/section_geometry.hpp"
+#include "kernel/adapter/blends/torus_corner.hpp"
 #include "kernel/adapter/blends/vertex_blend.hpp"
 #include "kernel/geometry/bspline_curve.hpp"
 #include "kernel/geometry/nurbs_curve.hpp"
@@ -279,7 +281,18 @@ base::Result<BlendCorner, BlendError> build_blend_corner(
     }
   }
 
-  auto patches = build_vertex_blend(sides, normals);
+  // Where two rounds run round the end of a round of the other convexity,
+  // the ball sweeps a torus: that exact patch in place of the vertex blend.
+  std::optional<TorusCorner> torus = torus_corner(context, frame, edge_blends, sides);
+  base::Result<std::vector<CornerPatch>, std::string> patches = std::vector<CornerPatch>{};
+  if (torus) {
+    std::vector<Edge> around;
+    for (const HoleSide& side : sides)
+      around.insert(around.end(), side.edges.begin(), side.edges.end());
+    patches.value().push_back(CornerPatch{std::move(around), torus->surface});
+  } else {
+    patches = build_vertex_blend(sides, normals);
+  }
   if (!patches.has_value()) return base::Err(failed_blend_error(std::move(patches).error()));
   Vector3 axis(0.0, 0.0, 0.0);
   for (const Vector3& nv : normals) axis += nv;
@@ -288,8 +301,9 @@ base::Result<BlendCorner, BlendError> build_blend_corner(
     const bool closed = wire.empty() || wire.at(0).front().id() == wire.at(wire.size() - 1).back().id();
     if (!edges_are_continuous(std::span<const Edge>(patch.edges)) || !closed)
       return base::Err(failed_blend_error("internal: corner patch is not closed"));
-    const Point3 probe = probe_point(patch.surface, c);
-    auto face = oriented_blend_face(std::move(wire), std::move(patch.surface), probe, axis);
+    const Point3 probe = torus ? torus->probe : probe_point(patch.surface, c);
+    auto face = oriented_blend_face(std::move(wire), std::move(patch.surface), probe,
+                                    torus ? torus->outward : axis);
     if (!face.has_value()) return base::Err(std::move(face).error());
     corner.patch_faces.push_back(std::move(face).value());
   }

@@ -29,4 +29,10 @@ inline constexpr double kTangentSampleCosine = 0.999999999;
 // about 1e-9 between them, where the determinant is rounding.
 inline constexpr double kMitreGramFloor = 1e-18;
 
+// A round runs square to another round's axis when the cosine between their
+// unit directions is below this: the rounding of directions built from unit
+// normals stays far below it, a drawn tilt of a thousandth of a degree
+// (1.7e-5) far above.
+inline constexpr double kSquareCosine = 1e-9;
+
 }  // namespace vantorel::kernel::adapter
