@@ -117,9 +117,12 @@ base::Result<SnapshotText, OpError> drawing_text(const doc::ModelStore& store, c
   if (drawing->source_model_id) {
     if (auto path = source_file(store, *drawing->source_model_id, drawing->source_kind)) {
       copy.source.model = std::move(*path);
-    } else if (copy.source.model == *drawing->source_model_id) {
+    } else if (!doc::names_source_file(copy.source.model)) {
       // A source without a file, or closed before it had one: the drawing
-      // comes back only on its recovered model.
+      // comes back only on its recovered model, named by its id in this
+      // run. The document's own text may hold the id of the run it was
+      // recovered from, which a later run would find as another model.
+      copy.source.model = *drawing->source_model_id;
       out.source_model_id = drawing->source_model_id;
     }
     // Otherwise the source is closed, and the drawing names the file it was

@@ -273,6 +273,29 @@ TEST(RecoverySnapshot, DrawingNamesItsOpenSourceFileOrRecordsTheSourceModel) {
   EXPECT_EQ(without->source_model_id, "unsaved");
 }
 
+TEST(RecoverySnapshot, DrawingNamesASourceWithoutAFileByItsIdInThisRun) {
+  // The document's text holds the id its source had in the run it was
+  // recovered from ("m5"); in this run the source is "p1", open or closed.
+  struct Row {
+    const char* what;
+    bool source_open;
+  };
+  for (const Row row : {Row{"open source", true}, Row{"closed source", false}}) {
+    SCOPED_TRACE(row.what);
+    Fixture f;
+    if (row.source_open) f.add_part("p1", std::nullopt, 2, std::nullopt);
+    f.add_part("m5", std::nullopt, 1, std::nullopt);  // this run's m5 is another part
+    f.add_drawing("d1", "p1", core::drawing::SourceKind::kPart)->document.source.model = "m5";
+    auto entry = f.recovery.snapshot("d1", *f.store).value();
+    ASSERT_TRUE(entry);
+    EXPECT_EQ(entry->source_model_id, "p1");
+    auto stored =
+        core::drawing::DrawingDocument::deserialize(read_file(f.session_folder() / "d1.vtdrw"));
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored.value().source.model, "p1");
+  }
+}
+
 TEST(RecoverySnapshot, DrawingOfAnAssemblyOrWithSheetsIsStoredAsTheNewerSchema) {
   Fixture f;
   f.add_drawing("d1", std::nullopt, core::drawing::SourceKind::kAssembly);
