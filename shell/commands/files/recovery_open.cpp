@@ -158,11 +158,32 @@ void recovery_open(CommandCall& call) {
     source_model = recovery->reopened_model(found.value().session + "/" + *source);
     if (!source_model) {
       const std::string& name = found.value().entry.name;
+      const std::string drawing =
+          "cannot recover the drawing" + (name.empty() ? std::string() : " \"" + name + "\"");
+      // Only a source kept in the same run can still come back; without it
+      // the drawing never can, and says so instead of asking for it again.
+      const std::string& session = found.value().session;
+      const bool source_kept = recovery->with_store([&](const doc::RecoveryStore* store) {
+        if (store == nullptr) return false;
+        for (const doc::RecoveryEntry& e :
+             doc::RecoveryStore::list_folder(store->root() / session, session))
+          if (e.model_id == *source) return true;
+        return false;
+      });
+      if (!source_kept) {
+        return frame::answer_error(
+            call.reply,
+            OpError::with_hint(
+                OpError::make(ErrorCode::kNotFound,
+                              drawing +
+                                  ": the part or assembly it was made from was never saved to a "
+                                  "file and was not kept for recovery, so it cannot come back"),
+                "discard this snapshot"));
+      }
       OpError never_saved = OpError::make(
-          ErrorCode::kNotFound,
-          "cannot recover the drawing" + (name.empty() ? std::string() : " \"" + name + "\"") +
-              ": the part or assembly it was made from was never saved to a file, and it has "
-              "not been recovered");
+          ErrorCode::kNotFound, drawing +
+                                    ": the part or assembly it was made from was never saved to a "
+                                    "file, and it has not been recovered");
       never_saved.hint = "recover that part or assembly first, then this drawing";
       return frame::answer_error(call.reply, std::move(never_saved));
     }

@@ -92,6 +92,9 @@ TEST(RecoveryOpen, RefusalsAnswerTheirSentenceAndChangeNothing) {
   doc::RecoveryEntry drawing = entry_of("d1", "drawing");
   drawing.source_model_id = "p1";
   s.put(kEarlier, drawing, "{}");
+  doc::RecoveryEntry orphan = entry_of("d2", "drawing");
+  orphan.source_model_id = "p9";  // its part was neither saved nor kept
+  s.put(kEarlier, orphan, "{}");
 
   const std::string bad_metadata = doc::read_recovery_entry("{\"modelId\":").error();
   const std::vector<std::uint8_t> bad_part_bytes{'{', '"', 's', 'c', 'h', 'e', 'm', 'a', '"', ':'};
@@ -126,6 +129,11 @@ TEST(RecoveryOpen, RefusalsAnswerTheirSentenceAndChangeNothing) {
                   "was never saved to a "
                   "file, and it has not been recovered",
                   "recover that part or assembly first, then this drawing")},
+      {std::string(kEarlier) + "/d2",
+       error_text("not_found",
+                  "cannot recover the drawing \\\"thing\\\": the part or assembly it was made from "
+                  "was never saved to a file and was not kept for recovery, so it cannot come back",
+                  "discard this snapshot")},
   };
   const auto files_before = std::distance(fs::directory_iterator(s.root / kEarlier), fs::directory_iterator());
   for (const Row& row : rows) {

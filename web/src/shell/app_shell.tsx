@@ -24,7 +24,7 @@ import { linkViewport } from "./viewport_link";
 import { ThemeMark } from "./theme";
 import { hostLog, isRestartedPage, logStatusChanges, noticeRestart, OpenQueue, runStartup } from "../flows/desktop_host";
 import { hoverText, selectionText, statusTooltip, viewFigures } from "../flows/status_texts";
-import { AutosaveMemory, runRecoveryTimer, discardSnapshots, kRecoveryNote, kRecoveryTitle, recoverButton, recoverChecked, recoveryLine, recoveryText, type RecoveryDeps, type RecoveryEntry } from "./recovery";
+import { AutosaveMemory, runRecoveryTimer, discardSnapshots, keepRefusals, kRecoveryNote, kRecoveryTitle, recoverButton, recoverChecked, recoveryLine, recoveryText, type RecoveryDeps, type RecoveryEntry } from "./recovery";
 import { firstLoadModel, OpenProgress } from "../flows/open_flow";
 import { OpenCard } from "../chrome/open_card";
 import { ViewOnlyNotice } from "../chrome/view_only_notice";
@@ -866,9 +866,10 @@ function RecoveryDialog({ entries, deps, onLeft }: { entries: RecoveryEntry[]; d
   const primary = recoverButton(entries, checked);
   const run = async (action: () => Promise<RecoveryEntry[]>) => {
     setBusy(true);
-    const left = await action();
+    const left = keepRefusals(await action(), entries);
     setBusy(false);
-    setChecked(new Set(left.map((e) => e.id)));
+    // A refused entry says why on its line and is not tried again unless checked: it can be discarded there.
+    setChecked(new Set(left.filter((e) => !e.refused).map((e) => e.id)));
     onLeft(left);
   };
   return (
@@ -896,6 +897,14 @@ function RecoveryDialog({ entries, deps, onLeft }: { entries: RecoveryEntry[]; d
                 {e.name}
                 <br />
                 <small>{recoveryLine(e)}</small>
+                {e.refused && (
+                  <>
+                    <br />
+                    <small role="note" className="text-red-700">
+                      Not recovered: {e.refused}
+                    </small>
+                  </>
+                )}
               </span>
               <button disabled={busy} onClick={() => void run(() => discardSnapshots(deps, e.id))}>
                 Discard

@@ -2,7 +2,7 @@ import { describe, expect, it } from "vitest";
 import type { ModelSummary } from "../bridge/model_source";
 import { createUiStore } from "../store/ui_store";
 import { deleteDialog, deleteOperations, deleteStrict, featureToDelete } from "../flows/delete_feature";
-import { AutosaveMemory, discardSnapshots, kKeptAtQuitText, kRecoveryText, recoverButton, recoverChecked, recoveryLine, recoveryText, runRecoveryTimer, type RecoveryEntry } from "./recovery";
+import { AutosaveMemory, discardSnapshots, keepRefusals, kKeptAtQuitText, kRecoveryText, recoverButton, recoverChecked, recoveryLine, recoveryText, runRecoveryTimer, type RecoveryEntry } from "./recovery";
 
 const entry = (id: string, kind?: RecoveryEntry["kind"], extra: Partial<RecoveryEntry> = {}): RecoveryEntry => ({ id, modelId: `m${id}`, name: `N${id}`, revision: 4, savedAt: 0, ...(kind ? { kind } : {}), ...extra });
 
@@ -51,6 +51,25 @@ describe("recovery dialog", () => {
       ["error", "Could not recover 2", "snapshot unreadable"],
     ]);
     expect(left.map((e) => e.id)).toEqual(["3"]);
+  });
+
+  it("marks a refused entry with its reason until it leaves the list", async () => {
+    const store = createUiStore();
+    const listed = [entry("1"), entry("2", "drawing")];
+    const deps = {
+      store,
+      list: async () => listed.slice(),
+      open: async (): Promise<ModelSummary> => {
+        throw { code: "not_found", message: "its part was not kept" };
+      },
+      discard: async (id: string | null) => void listed.splice(listed.findIndex((e) => e.id === id), 1),
+      load: async () => {},
+    };
+    const left = await recoverChecked(deps, listed.slice(), new Set(["2"]));
+    expect(left.map((e) => [e.id, e.refused])).toEqual([["1", undefined], ["2", "its part was not kept"]]);
+    // A later reading of the list (after another entry is recovered or discarded) still says why.
+    const later = keepRefusals(await discardSnapshots(deps, "1"), left);
+    expect(later.map((e) => [e.id, e.refused])).toEqual([["2", "its part was not kept"]]);
   });
 
   it("toasts a failed discard and still reads the list", async () => {
