@@ -97,6 +97,7 @@ void PartHistoryEntry::rename(const std::string& name, const PartHistoryEntry* n
 
 void push_undo(PartState& state) {
   PartHistoryEntry entry(state.document, state.result, state.undo.empty() ? nullptr : &state.undo.back());
+  entry.revision = state.revision;
   state.undo.push_back(std::move(entry));
   if (state.undo.size() > kHistoryLimit) state.undo.erase(state.undo.begin());
   state.redo.clear();

@@ -60,6 +60,10 @@ class PartHistoryEntry {
   void rename(const std::string& name, const PartHistoryEntry* neighbour);
 
   ResultHandle result;
+  // The revision the part had while this state was its current one (0: not
+  // known): undo and redo back to the state the file holds leave the part
+  // without unsaved changes.
+  std::uint64_t revision = 0;
 
  private:
   std::shared_ptr<const part::PartDocument> frame_;  // without features and parameters
