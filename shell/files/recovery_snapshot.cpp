@@ -195,6 +195,12 @@ base::Result<std::optional<core::document::RecoveryEntry>, OpError> RecoveryStat
   entry.bytes = snap.text.size();
   entry.kind = std::string(snap.kind);
   entry.source_model_id = std::move(snap.source_model_id);
+  if (entry.source_path) {
+    if (const auto known = models.known_file(id, std::filesystem::path(*entry.source_path))) {
+      entry.source_stamp = doc::file_stamp_text(known->stamp);
+      if (!known->content_key.empty()) entry.source_content_key = known->content_key;
+    }
+  }
 
   const std::string extension(doc::snapshot_extension(entry.kind));
   // A snapshot holds the user's unsaved work: private like the other state files.
