@@ -6,7 +6,7 @@ place with its own bytes, or renames a copy of them over it. An open of the clea
 (no new id), a client's save of the changed one is not refused, and the user's Ctrl+S writes without a question.
 The question: a changed part whose file another program renamed over; Ctrl+S asks in a dialog that newer toasts
 leave in view; the other program writes the file again before the answer, so Save anyway asks again, and once
-answered writes the model. After a Save As elsewhere, another program writes the original, and a client's save
+answered writes the model; a drawing's Ctrl+S asks the same. After a Save As elsewhere, another program writes the original, and a client's save
 back onto it is refused with a sentence. The close and quit questions: Ctrl+W and File > Exit on a changed part
 whose file another program wrote in place (or renamed over); Save asks the same question, and Save anyway
 saves and the close or quit goes on.
@@ -169,6 +169,24 @@ def asked_about_the_file(desktop, control, profile):
     control.call("close_model", {"modelId": other})
 
 
+def drawing_asked(desktop, control, profile):
+    part, _ = part_with_file(control, profile, "Ten")
+    sheet = control.call("new_drawing", {"source": part, "name": "Ten drawing",
+                                         "views": [{"id": "v1", "type": "standard", "orientation": "top"}]})["modelId"]
+    path = profile.path("Ten drawing.vtdrw")
+    control.call("save_part", {"modelId": sheet, "path": path})
+    control.call("apply_drawing_operations", {"modelId": sheet, "ops": [
+        {"op": "update_title_block", "patch": {"revision": "Q7"}}]})
+    other = read(path) + b"\n"
+    renamed_over(path, other)
+    step("Ctrl+S of a drawing whose file another program renamed over: the question, Save anyway")
+    press_in_view(desktop, profile, "Ten drawing", "ctrl+s")
+    question(desktop, "Ctrl+S of the drawing asks before writing over its file")
+    check(read(path) == other, "the drawing's Ctrl+S wrote over the other program's file before the answer")
+    answer(desktop, "Save anyway")
+    saved_with(control, sheet, path, "Q7", "Save anyway writes the drawing")
+
+
 def questions_save(desktop, control, profile, session):
     model, path = part_with_file(control, profile, "Eight")
     control.call("apply_operations", {"modelId": model, "ops": grow("mine8")})
@@ -243,7 +261,7 @@ def recovered_over_changed_files(session):
 def main(program):
     # A run may name the parts it takes (comma-separated), to look at one alone.
     parts = set(filter(None, os.environ.get("CHANGED_FILES_PARTS", "").split(","))) or \
-        {"same_bytes", "asked", "questions", "recovery"}
+        {"same_bytes", "asked", "drawing", "questions", "recovery"}
     with window_session(program) as session:
         desktop = session.start()
         control = desktop.control()
@@ -251,6 +269,8 @@ def main(program):
             same_bytes(desktop, control, session.profile)
         if "asked" in parts:
             asked_about_the_file(desktop, control, session.profile)
+        if "drawing" in parts:
+            drawing_asked(desktop, control, session.profile)
         if "questions" in parts:
             questions_save(desktop, control, session.profile, session)
     if "recovery" in parts:

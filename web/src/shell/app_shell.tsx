@@ -150,7 +150,7 @@ export function AppShell(props: AppShellProps) {
     [props.source],
   );
   const recent = useMemo(() => new RecentFiles(typeof localStorage === "undefined" ? null : localStorage), []);
-  const drawings = useDrawingController(props.source, props.store, (summary, path) => recent.add(path, summary.name));
+  const drawings = useDrawingController(props.source, props.store, (summary, path) => recent.add(path, summary.name), askChangedFile);
   const autosave = useMemo(() => new AutosaveMemory(), []);
   const [appInfo, setAppInfo] = useState<AppInfo>({});
   const [backendKernel, setBackendKernel] = useState<string | null>(null);
