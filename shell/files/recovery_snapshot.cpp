@@ -196,7 +196,8 @@ std::optional<std::string> kept_drawing_on_file(const doc::RecoveryStore& store,
 // Writes the snapshot of a model that needs one, or removes the earlier
 // one; under the store lock.
 base::Result<std::optional<doc::RecoveryEntry>, OpError> write_snapshot(
-    const doc::RecoveryStore* store, const std::string& id, SnapshotText snap) {
+    const doc::RecoveryStore* store, const doc::ModelStore& models, const std::string& id,
+    SnapshotText snap) {
   const bool needed = !snap.saved_revision || *snap.saved_revision != snap.revision;
   if (store == nullptr) return Err(unavailable());
   // The model's state was read before this lock: a snapshot of a later
@@ -223,6 +224,12 @@ base::Result<std::optional<doc::RecoveryEntry>, OpError> write_snapshot(
   entry.bytes = snap.text.size();
   entry.kind = std::string(snap.kind);
   entry.source_model_id = std::move(snap.source_model_id);
+  if (entry.source_path) {
+    if (const auto known = models.known_file(id, std::filesystem::path(*entry.source_path))) {
+      entry.source_stamp = doc::file_stamp_text(known->stamp);
+      if (!known->content_key.empty()) entry.source_content_key = known->content_key;
+    }
+  }
   if (auto stored = store_files(*store, entry, snap.text); !stored)
     return Err(std::move(stored).error());
   return std::optional<doc::RecoveryEntry>(std::move(entry));
@@ -257,7 +264,7 @@ base::Result<std::optional<core::document::RecoveryEntry>, OpError> RecoveryStat
   const bool has_file = snap.source_path.has_value();
   const bool is_drawing = info.value().kind == ModelKind::kDrawing;
   auto written = with_store(
-      [&](const doc::RecoveryStore* store) { return write_snapshot(store, id, std::move(snap)); });
+      [&](const doc::RecoveryStore* store) { return write_snapshot(store, models, id, std::move(snap)); });
   // A source with a file: drawings kept while it had none name it anew.
   if (written && has_file && !is_drawing) follow_source_file(id, models);
   return written;

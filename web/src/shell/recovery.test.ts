@@ -26,6 +26,24 @@ describe("recovery dialog", () => {
   it("describes an entry by kind, file, age and revision", () => {
     expect(recoveryLine(entry("1", "drawing", { sourcePath: "/w/plan.vtdrw", savedAt: 0 }), 120_000)).toBe("Drawing · plan.vtdrw · snapshot 2 min ago · revision 4");
     expect(recoveryLine(entry("2"), 10_000)).toBe("Never saved · snapshot just now · revision 4");
+    expect(recoveryLine(entry("3", undefined, { sourcePath: "/w/u.vtpt", fileChanged: true }), 10_000)).toBe("u.vtpt · snapshot just now · revision 4 · the file changed on disk since");
+  });
+
+  it("says that a recovered model's file was written by another program since, and that Save asks", async () => {
+    const store = createUiStore();
+    await recoverChecked(
+      {
+        store,
+        list: async () => [],
+        open: async () => ({ modelId: "m9", name: "u", kind: "part", bodies: [], sourcePath: "/w/u.vtpt", fileChanged: true }),
+        discard: async () => {},
+        load: async () => {},
+      },
+      [entry("1", undefined, { sourcePath: "/w/u.vtpt", fileChanged: true })],
+      new Set(["1"]),
+    );
+    expect(store.getState().toasts.map((t) => [t.kind, t.title])).toEqual([["warning", "Recovered u; u.vtpt changed on disk"]]);
+    expect(store.getState().toasts[0]!.message).toContain("Save asks before writing over it");
   });
 
   it("recovers the checked entries in order, reports failures and reads the list again", async () => {

@@ -16,6 +16,8 @@ export interface RecoveryEntry {
   keptAtQuit?: boolean;
   /** Why recovering it failed in this offer: told beside it, and it is no longer checked. */
   refused?: string;
+  /** Another program wrote the snapshot's file since the snapshot's run last read or wrote it. */
+  fileChanged?: boolean;
 }
 
 export interface RecoveryDeps {
@@ -43,7 +45,8 @@ export const kRecoveryNote = "Recovered models open with unsaved changes; save t
 export function recoveryLine(entry: RecoveryEntry, now = Date.now(), locale?: string): string {
   const kind = entry.kind === "assembly" ? "Assembly · " : entry.kind === "drawing" ? "Drawing · " : "";
   const source = entry.sourcePath ? baseName(entry.sourcePath) : "Never saved";
-  return `${kind}${source} · snapshot ${relativeTime(entry.savedAt, now, locale)} · revision ${entry.revision}`;
+  const changed = entry.fileChanged === true ? " · the file changed on disk since" : "";
+  return `${kind}${source} · snapshot ${relativeTime(entry.savedAt, now, locale)} · revision ${entry.revision}${changed}`;
 }
 
 export function recoverButton(entries: RecoveryEntry[], checked: Set<string>): { label: string; disabled: boolean } {
@@ -70,7 +73,17 @@ export async function recoverChecked(deps: RecoveryDeps, entries: RecoveryEntry[
       if (summary.replacedModelId && deps.store.getState().models.some((m) => m.modelId === summary.replacedModelId)) {
         deps.store.getState().removeModel(summary.replacedModelId);
       }
-      deps.store.getState().pushToast({ kind: "success", title: `Recovered ${summary.name}`, message: "Save it to keep the changes.", timeoutMs: 5000 });
+      if (summary.fileChanged === true) {
+        // Another program wrote the file after the crash: the recovered work is not that file's, and Save asks.
+        deps.store.getState().pushToast({
+          kind: "warning",
+          title: `Recovered ${summary.name}; ${summary.sourcePath ? baseName(summary.sourcePath) : "its file"} changed on disk`,
+          message: `Another program wrote ${summary.sourcePath || "the file"} after the snapshot was taken. Save asks before writing over it; Save As keeps both.`,
+          timeoutMs: 12000,
+        });
+      } else {
+        deps.store.getState().pushToast({ kind: "success", title: `Recovered ${summary.name}`, message: "Save it to keep the changes.", timeoutMs: 5000 });
+      }
     } catch (error) {
       entry.refused = errorText(error);
       deps.store.getState().pushToast({ kind: "error", title: `Could not recover ${entry.name || entry.id}`, message: entry.refused });
