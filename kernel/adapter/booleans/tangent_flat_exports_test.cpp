@@ -124,6 +124,24 @@ ShapeHandle turned_shaft(const api::KernelOperations& ops, const Shaft& s) {
       .value();
 }
 
+// The body is valid, measures `volume` (1e-9), and its file has clean
+// loops and reads back as it (1e-6).
+void expect_written_body(const api::KernelOperations& ops, const KernelResult<ShapeHandle>& body,
+                         double volume) {
+  ASSERT_TRUE(body) << body.error().message;
+  EXPECT_TRUE(ops.validity_check(*body).value().valid);
+  EXPECT_NEAR(ops.mass_properties(*body).value().volume, volume, 1e-9 * volume);
+  const auto text = ops.step_export(std::span(&*body, 1), "shaft");
+  ASSERT_TRUE(text) << text.error().message;
+  expect_clean_written_loops(*text);
+  const std::vector<std::uint8_t> bytes(text->begin(), text->end());
+  const auto read = ops.direct_edit()->import_step(bytes);
+  ASSERT_TRUE(read) << read.error().message;
+  ASSERT_EQ(read->bodies.size(), 1u);
+  EXPECT_TRUE(ops.validity_check(read->bodies[0].shape).value().valid);
+  EXPECT_NEAR(ops.mass_properties(read->bodies[0].shape).value().volume, volume, 1e-6 * volume);
+}
+
 TEST(TangentFlatExports, LoopsTouchingAtTheTangentPointShareAVertexInTheFile) {
   const auto kernel = make_kernel();
   const api::KernelOperations& ops = *kernel->operations();
@@ -153,21 +171,45 @@ TEST(TangentFlatExports, LoopsTouchingAtTheTangentPointShareAVertexInTheFile) {
     const ShapeHandle before = ops.box({c.flat - 60, -1, -30}, {c.flat, 41, 30}).value();
     for (const BooleanKind kind : {BooleanKind::Cut, BooleanKind::Intersect}) {
       SCOPED_TRACE(std::string(c.name) + ", " + std::string(api::boolean_label(kind)));
-      const auto body = kind == BooleanKind::Cut ? ops.boolean(shaft, beyond, kind)
-                                                 : ops.boolean(before, shaft, kind);
-      ASSERT_TRUE(body) << body.error().message;
-      EXPECT_TRUE(ops.validity_check(*body).value().valid);
-      EXPECT_NEAR(ops.mass_properties(*body).value().volume, kept, 1e-9 * kept);
-      const auto text = ops.step_export(std::span(&*body, 1), "shaft");
-      ASSERT_TRUE(text) << text.error().message;
-      expect_clean_written_loops(*text);
-      const std::vector<std::uint8_t> bytes(text->begin(), text->end());
-      const auto read = ops.direct_edit()->import_step(bytes);
-      ASSERT_TRUE(read) << read.error().message;
-      ASSERT_EQ(read->bodies.size(), 1u);
-      EXPECT_TRUE(ops.validity_check(read->bodies[0].shape).value().valid);
-      EXPECT_NEAR(ops.mass_properties(read->bodies[0].shape).value().volume, kept, 1e-6 * kept);
+      expect_written_body(ops,
+                          kind == BooleanKind::Cut ? ops.boolean(shaft, beyond, kind)
+                                                   : ops.boolean(before, shaft, kind),
+                          kept);
     }
+  }
+}
+
+// The same flat cut only through the flange, its top flush with the
+// flange's: the box's side touches the shaft at the point where the shaft
+// leaves the flange. The pipeline cannot sew the flange's top there;
+// stretching the box up past the flange adds only room beside the shaft,
+// which its side merely touches, so the cut is the longer box's. Where the
+// flat runs into the shaft (9.5), the shaft reaches into that room and the
+// cut is left to the pipeline, which builds it.
+TEST(TangentFlatExports, AFlangeCutFlushWithItsTopAndTangentToTheShaftBuilds) {
+  const auto kernel = make_kernel();
+  const api::KernelOperations& ops = *kernel->operations();
+  const struct {
+    const char* name;
+    Shaft shaft;
+    double flat;
+  } cases[] = {
+      {"the seam at the tangent point", {20, 10, 0, true}, 10},
+      {"the seam a quarter turn away", {20, 10, 90, true}, 10},
+      {"the seam 37 degrees away", {20, 10, 37, true}, 10},
+      {"a slimmer shaft, a narrower flange", {15, 6, 0, true}, 6},
+      {"four quarters on each flat side", {20, 10, 0, false}, 10},
+      {"a flat into the shaft", {20, 10, 0, true}, 9.5},
+      {"a flat clear of the shaft", {20, 10, 0, true}, 10.5},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ShapeHandle shaft = turned_shaft(ops, c.shaft);
+    const double whole =
+        kPi * (c.shaft.flange * c.shaft.flange * 5 + c.shaft.shaft * c.shaft.shaft * 35);
+    const ShapeHandle box = ops.box({c.flat, -1, -30}, {c.flat + 20, 5, 30}).value();
+    expect_written_body(ops, ops.boolean(shaft, box, BooleanKind::Cut),
+                        whole - segment_area(c.shaft.flange, c.flat) * 5);
   }
 }
 
