@@ -263,8 +263,9 @@ base::Result<std::optional<core::document::RecoveryEntry>, OpError> RecoveryStat
   SnapshotText snap = std::move(made).value();
   const bool has_file = snap.source_path.has_value();
   const bool is_drawing = info.value().kind == ModelKind::kDrawing;
-  auto written = with_store(
-      [&](const doc::RecoveryStore* store) { return write_snapshot(store, models, id, std::move(snap)); });
+  auto written = with_store([&](const doc::RecoveryStore* store) {
+    return write_snapshot(store, models, id, std::move(snap));
+  });
   // A source with a file: drawings kept while it had none name it anew.
   if (written && has_file && !is_drawing) follow_source_file(id, models);
   return written;

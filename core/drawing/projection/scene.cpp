@@ -309,7 +309,9 @@ void add_mouth_rounds(ProjectionScene& scene, std::size_t first, const MeasuredB
 struct Mover {
   double explode;
   std::vector<Vector3> offsets;  // per body
-  Point3 operator()(std::size_t b, const Point3& p) const { return explode > 0.0 ? p + offsets[b] : p; }
+  Point3 operator()(std::size_t b, const Point3& p) const {
+    return explode > 0.0 ? p + offsets[b] : p;
+  }
 };
 
 // Step 1: the moved copies of the points (only the points are read below).
@@ -324,7 +326,8 @@ Mover scene_mover(const std::vector<SceneBody>& bodies, double explode) {
 
 // Steps 2 to 4: the triangles, the box and the size; returns the largest
 // tolerance of the bodies' measurements.
-double add_triangles_and_box(ProjectionScene& scene, const std::vector<SceneBody>& bodies, const Mover& moved) {
+double add_triangles_and_box(ProjectionScene& scene, const std::vector<SceneBody>& bodies,
+                             const Mover& moved) {
   const double explode = moved.explode;
   const std::vector<Vector3>& offsets = moved.offsets;
   double tolerance = -kInf;
@@ -384,8 +387,9 @@ double add_triangles_and_box(ProjectionScene& scene, const std::vector<SceneBody
 // (its cylinder, if it lies on one, and its normals) and each face's share
 // of its group are worked out on the pool; the groups are joined, and the
 // shares added, in face order.
-std::vector<GroupWork> add_smooth_faces(ProjectionScene& scene, const std::vector<SceneBody>& bodies,
-                                         const Mover& moved, double group_tol) {
+std::vector<GroupWork> add_smooth_faces(ProjectionScene& scene,
+                                        const std::vector<SceneBody>& bodies, const Mover& moved,
+                                        double group_tol) {
   const double explode = moved.explode;
   struct Listed {
     std::size_t body;
@@ -523,8 +527,8 @@ void flag_groups(ProjectionScene& scene, const std::vector<GroupWork>& work) {
 }
 
 // Step 9: edges, and the rounds on bores' mouths.
-void add_edges(ProjectionScene& scene, const std::vector<SceneBody>& bodies, const Mover& moved, double tolerance,
-               double seam_tol) {
+void add_edges(ProjectionScene& scene, const std::vector<SceneBody>& bodies, const Mover& moved,
+               double tolerance, double seam_tol) {
   const double explode = moved.explode;
   const std::vector<Vector3>& offsets = moved.offsets;
   for (std::size_t b = 0; b < bodies.size(); ++b) {
