@@ -71,6 +71,18 @@ describe("command catalogue", () => {
     expect(s.effects).toEqual([["save", assembly(), false], ["undo", assembly()]]);
   });
 
+  it("undoes and redoes inside a sketch the sketch's own edits, never the part's history under it", () => {
+    const ran: string[] = [];
+    const sketchCommands = ["sketch.undo", "sketch.redo"].map((id): Command => ({ id, title: id, group: "Sketch", run: () => ran.push(id) }));
+    const s = withModels([part()], { sketching: { featureId: null }, sketchCommands });
+    get(s, "edit.undo").run();
+    get(s, "edit.redo").run();
+    expect([ran, s.effects]).toEqual([["sketch.undo", "sketch.redo"], []]);
+    const outside = withModels([part()], { sketchCommands });
+    get(outside, "edit.undo").run();
+    expect([ran.length, outside.effects]).toEqual([2, [["undo", part()]]]);
+  });
+
   it("lists the first eight recent files with their folder as hint", () => {
     const recent = Array.from({ length: 10 }, (_, i) => ({ path: `/home/u/cad/f${i}.vtpt`, name: `f${i}.vtpt` }));
     const s = situation({ recent });

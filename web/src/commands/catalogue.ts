@@ -291,14 +291,20 @@ export function partCommands(s: Situation): Command[] {
       run: () => a && sketchId && s.effect(["exportSketchDxf", a.modelId, sketchId]),
     });
   }
+  // Inside a sketch the ribbon's and the palette's Undo and Redo step through the sketch's own edits.
+  const stepOr = (id: string, outside: () => void) => () => {
+    const step = s.sketching ? (s.sketchCommands ?? []).find((c) => c.id === id) : undefined;
+    if (step) step.run();
+    else outside();
+  };
   out.push(
     {
       id: "edit.undo", title: "Undo", group: "Edit", icon: "undo", shortcut: "Mod+Z", keywords: ["back", "revert"],
-      ...gate(r.partOrAssembly), run: () => a && s.effect(["undo", a]),
+      ...gate(r.partOrAssembly), run: stepOr("sketch.undo", () => a && s.effect(["undo", a])),
     },
     {
       id: "edit.redo", title: "Redo", group: "Edit", icon: "redo", shortcut: "Shift+Mod+Z", keywords: ["again", "forward"],
-      ...gate(r.partOrAssembly), run: () => a && s.effect(["redo", a]),
+      ...gate(r.partOrAssembly), run: stepOr("sketch.redo", () => a && s.effect(["redo", a])),
     },
     {
       id: "part.parameters", title: "Parameters", group: "Model", icon: "sliders", hint: "Named values and sliders that drive the part",

@@ -100,6 +100,22 @@ describe("keyboard dispatch", () => {
     expect(ran).toEqual(["part.save", "part.save"]);
   });
 
+  it("sends Edit > Undo and Redo inside a sketch to the sketch, once when its key arrives too", () => {
+    const { commands, ran } = stubs(["edit.undo", "edit.redo", "sketch.undo", "sketch.redo"]);
+    let now = 0;
+    const d = new CommandDispatcher(() => now);
+    const keymap = buildKeymap({ preset: "classic", overrides: {} }, false);
+    const menu = { commands, sheetShown: false, sketching: true, textFieldFocused: false, textEdit: () => undefined };
+    d.menu("undo", menu);
+    now = 100;
+    expect(d.key(press("z", "KeyZ", { ctrlKey: true }), noFocus, { commands, keymap, sketching: true, mac: false }, () => undefined)).toBe("sketch.undo");
+    now = 1000;
+    d.menu("redo", menu);
+    d.menu("undo", { ...menu, sketching: false });
+    expect(ran).toEqual(["sketch.undo", "sketch.redo", "edit.undo"]);
+    expect([menuItemCommand("undo", false, true), menuItemCommand("undo", true, false), menuItemCommand("save", false, true)]).toEqual(["sketch.undo", "drawing.undo", "part.save"]);
+  });
+
   it("says why a menu item's command cannot run", () => {
     const { commands, ran } = stubs(["drawing.export.pdf"], ["drawing.export.pdf"]);
     const told: string[] = [];

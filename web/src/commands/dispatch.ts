@@ -180,12 +180,16 @@ export const kMenuItems: Record<string, string> = {
 };
 const kMenuAliases: Record<string, string> = { connect_claude: "connect_ai", claude_help: "ai_help" };
 const kOnSheet = kDrawingMenuCommands;
+// Inside a sketch, Edit > Undo and Redo step through the sketch's own edits (the part's history waits until
+// the sketch is confirmed or left); the same ids as the sketch's keys, so a key the menu also sees runs once.
+const kInSketch: Record<string, string> = { "edit.undo": "sketch.undo", "edit.redo": "sketch.redo" };
 
 /** The command id of a menu item, or null for an item that names none. */
-export function menuItemCommand(item: string, sheetShown: boolean): string | null {
+export function menuItemCommand(item: string, sheetShown: boolean, sketching = false): string | null {
   const id = kMenuAliases[item] ?? item;
   const command = Object.hasOwn(kMenuItems, id) ? kMenuItems[id]! : /^\w+\..+/.test(id) ? id : null;
   if (command && sheetShown && Object.hasOwn(kOnSheet, command)) return kOnSheet[command]!;
+  if (command && sketching && Object.hasOwn(kInSketch, command)) return kInSketch[command]!;
   return command;
 }
 
@@ -239,13 +243,13 @@ export class CommandDispatcher {
    */
   menu(
     item: string,
-    ctx: { commands: CommandMap; sheetShown: boolean; textFieldFocused: boolean; textEdit(redo: boolean): void; modalOpen?: boolean; unavailable?(command: Command): void },
+    ctx: { commands: CommandMap; sheetShown: boolean; sketching?: boolean; textFieldFocused: boolean; textEdit(redo: boolean): void; modalOpen?: boolean; unavailable?(command: Command): void },
   ): boolean {
-    const id = menuItemCommand(item, ctx.sheetShown);
+    const id = menuItemCommand(item, ctx.sheetShown, ctx.sketching ?? false);
     if (!id) return false;
     // A menu accelerator behind a modal dialog is a key like any other: taken, and nothing runs.
     if (ctx.modalOpen) return true;
-    if (ctx.textFieldFocused && /^(edit|drawing)\.(undo|redo)$/.test(id)) {
+    if (ctx.textFieldFocused && /^(edit|drawing|sketch)\.(undo|redo)$/.test(id)) {
       ctx.textEdit(id.endsWith("redo"));
       return true;
     }

@@ -193,6 +193,7 @@ export function CommandChrome(props: CommandChromeProps) {
             return dispatcher.menu(id, {
               commands: latest.current,
               sheetShown: s.models.find((m) => m.modelId === s.activeModelId)?.kind === "drawing",
+              sketching: s.sketchSession !== null,
               textFieldFocused: !!el && focusInfoOf(el, null, false).textField,
               modalOpen: modalDialogOpen(document),
               unavailable: (c) =>

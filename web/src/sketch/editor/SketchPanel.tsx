@@ -28,12 +28,18 @@ export interface SketchPanelProps {
   isNew: boolean;
   title: string;
   onCommit(): void;
+  /** Leaving without saving; a changed sketch asks first (the question is in this panel). */
   onCancel(): void;
+  /** The question's "Discard changes": leaves, the changes lost. */
+  onDiscard?(): void;
   /** The frame of a base plane chosen in the panel. */
   frameOf(plane: Record<string, unknown>): PlaneFrame | null;
   /** The user's shortcut text of a command, for the buttons' tooltips; none without one. */
   shortcutOf?: (commandId: string) => string | null;
 }
+
+export const kLeaveQuestion = "Leave the sketch without saving?";
+export const kLeaveDetail = "The changes made in this sketch are lost.";
 
 const kStatusColour = { neutral: "text-slate-500", solving: "text-slate-500", over: "text-red-600", defined: "text-slate-900", under: "text-blue-700" } as const;
 const kHintColour = { error: "text-red-600", warn: "text-amber-600", info: "text-slate-500" } as const;
@@ -91,7 +97,7 @@ function PaletteButton({ tool, label, pressed, disabled, title, onClick }: { too
   );
 }
 
-export function SketchPanel({ controller, isNew, title, onCommit, onCancel, frameOf, shortcutOf }: SketchPanelProps) {
+export function SketchPanel({ controller, isNew, title, onCommit, onCancel, onDiscard, frameOf, shortcutOf }: SketchPanelProps) {
   const keyTip = (commandId: string) => shortcutOf?.(commandId) || undefined;
   const s = useEditorState(controller);
   const status = statusText(s);
@@ -123,6 +129,23 @@ export function SketchPanel({ controller, isNew, title, onCommit, onCancel, fram
           Exit without saving
         </button>
       </div>
+      {s.leaving && (
+        <div role="alertdialog" aria-label={kLeaveQuestion} className="mx-3 mb-2 space-y-2 rounded border border-amber-300 bg-amber-50 p-2">
+          <div className="font-medium">{kLeaveQuestion}</div>
+          <div className="text-slate-600">{kLeaveDetail}</div>
+          <div className="flex flex-wrap gap-2">
+            <button type="button" disabled={s.committing} onClick={onCommit}>
+              Confirm sketch
+            </button>
+            <button type="button" onClick={onDiscard}>
+              Discard changes
+            </button>
+            <button type="button" autoFocus onClick={() => controller.keepEditing()}>
+              Keep editing
+            </button>
+          </div>
+        </div>
+      )}
       <div role="status" aria-live="polite" className="space-y-1 px-3 pb-2">
         <div className={kStatusColour[status.tone]} data-testid="sketch-status">
           ● {status.text}

@@ -49,6 +49,7 @@ export function SketchSessionPanel({ source, shortcutLabel }: { source: ModelSou
       title={setup.title}
       onCommit={() => void setup.commit()}
       onCancel={setup.cancel}
+      onDiscard={setup.discard}
       frameOf={(plane) => planeFrame(plane, setup.parameters())}
       shortcutOf={shortcutLabel ? (id) => shortcutLabel(keymap, id) : undefined}
     />

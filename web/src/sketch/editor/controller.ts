@@ -156,6 +156,7 @@ export class SketchController {
       notice: null,
       commitError: null,
       committing: false,
+      leaving: false,
     };
     if (options.frame) this.frameKnown(options.frame);
   }
@@ -805,7 +806,26 @@ export class SketchController {
     });
   }
 
+  /**
+   * Whether leaving without saving may close the session now: a sketch without changes may; a changed one
+   * asks first (the panel shows the question until it is answered).
+   */
+  mayLeave(): boolean {
+    if (!this.state.dirty) return true;
+    this.set({ leaving: true });
+    return false;
+  }
+
+  /** The question about leaving a changed sketch was answered with "Keep editing". */
+  keepEditing(): void {
+    this.set({ leaving: false });
+  }
+
   escape(): Promise<void> {
+    if (this.state.leaving) {
+      this.keepEditing();
+      return Promise.resolve();
+    }
     if (this.state.editingDim !== null) {
       this.set({ editingDim: null });
       return Promise.resolve();

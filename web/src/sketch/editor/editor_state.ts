@@ -85,4 +85,6 @@ export interface EditorState {
   notice: string | null;
   commitError: string | null;
   committing: boolean;
+  /** Leaving without saving was asked for while the sketch held changes: the panel asks first. */
+  leaving: boolean;
 }

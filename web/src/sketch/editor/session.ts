@@ -191,7 +191,10 @@ export interface StartedSession {
   title: string;
   /** Confirms the sketch; true when the part accepted it and the session closed. */
   commit(): Promise<boolean>;
+  /** Leaves without saving: at once when nothing changed, else after the panel's question. */
   cancel(): void;
+  /** Leaves without saving, changes and all (the question's answer). */
+  discard(): void;
   parameters(): Parameter[];
 }
 
@@ -229,7 +232,10 @@ export function startSession(store: UiStore, source: SessionSource, session: Ske
       finishSession(store, session, result, features, controller.getState().regions);
       return true;
     },
-    cancel: () => store.getState().closeSketch(),
+    cancel: () => {
+      if (controller.mayLeave()) store.getState().closeSketch();
+    },
+    discard: () => store.getState().closeSketch(),
   };
 }
 

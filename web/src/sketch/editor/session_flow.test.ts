@@ -72,6 +72,30 @@ describe("a sketch session over the shell's commands", () => {
     expect(store.getState().sketchSession).not.toBeNull();
   });
 
+  it("asks before leaving a changed sketch without saving, and leaves an unchanged one at once", async () => {
+    for (const answer of ["keep", "escape", "discard"] as const) {
+      const { store, started } = shell();
+      const c = started.controller;
+      await c.resolve();
+      const commands = new Map(sketchCommands(sessionActions(started)).map((k) => [k.id, k]));
+      c.setTool("line");
+      await clicks(c, [[0, 0], [25, 5]]);
+      commands.get("sketch.cancel")!.run();
+      confirmationTarget(started).cancel();
+      expect([store.getState().sketchSession !== null, c.getState().leaving]).toEqual([true, true]);
+      if (answer === "keep") c.keepEditing();
+      if (answer === "escape") await c.escape();
+      if (answer === "discard") started.discard();
+      expect(store.getState().sketchSession !== null).toBe(answer !== "discard");
+      expect(c.getState().leaving).toBe(answer === "discard");
+      expect(c.getState().content.entities).toHaveLength(1);
+    }
+    const { store, started } = shell();
+    await started.controller.resolve();
+    started.cancel();
+    expect(store.getState().sketchSession).toBeNull();
+  });
+
   it("sketches on a selected face with the face's frame until the first solve answers the plane's frame", async () => {
     const frame = { origin: [0, 0, 12], uAxis: [1, 0, 0], vAxis: [0, 1, 0], normal: [0, 0, 1] };
     const host = new FakeHost().answer("solve_sketch", (args) => ({ ...solveSketchInPage([], args.sketch as never), frame }));

@@ -1,0 +1,195 @@
+#!/usr/bin/env python3
+"""Editing a sketch in the window: its own undo, leaving it, and what its outline holds.
+
+Two lines drawn with real clicks and one of them trimmed: Ctrl+Z, Edit > Undo
+in the native menu and Ctrl+Y step back and forth through the sketch's own
+edits (the part's history is not touched); "Exit without saving" on the changed
+sketch asks first (Keep editing stays, Discard changes leaves and the part
+keeps its sketch as it was), while an unchanged sketch is left at once.
+Run as: sketching_e2e.py <vantorel-desktop> (under xvfb-session).
+"""
+import json
+
+from e2e_harness import Failure, check, scenario, settled, step, window_session
+
+PANEL = "document.querySelector('[role=dialog][aria-label=\"Edit sketch\"]')"
+STATUS = "document.querySelector('[data-testid=sketch-status]')?.textContent ?? null"
+# The sketch as the overlay draws it: every solid polyline (entities, dimensions, the grid), the
+# status line and the relation count; dashed previews and markers are left out.
+LOOK = ("JSON.stringify((() => { const o = document.querySelector('[data-testid=sketch-overlay] svg'); if (!o) return null;"
+        " const paths = [...o.querySelectorAll('path')].filter((p) => !p.getAttribute('stroke-dasharray') && p.getAttribute('fill') === 'none')"
+        ".map((p) => p.getAttribute('d')).sort();"
+        " const rel = [...document.querySelectorAll('[role=dialog] summary')].map((s) => s.textContent).filter((t) => t.startsWith('Relations'));"
+        f" return {{ paths, status: {STATUS}, rel }}; }})())")
+
+
+def part_with(control, desktop, name, features):
+    made = control.call("new_part", {"name": name})["modelId"]
+    ops = [{"op": "add_feature", "feature": f} for f in features]
+    control.call("apply_operations", {"modelId": made, "ops": ops})
+    desktop.wait_page(f"document.title.includes({json.dumps(name)})", 60, f"the page shows {name}")
+    return made
+
+
+def open_sketch(desktop, row):
+    """Double-clicks the sketch's row in the history, as a user opens it for editing."""
+    desktop.wait_page(
+        "(() => { const h = document.querySelector('section[aria-label=History]'); if (!h) return false;"
+        f" const e = [...h.querySelectorAll('*')].find((x) => x.childElementCount === 0 && x.textContent.trim() === {json.dumps(row)});"
+        " if (!e) return false; e.dispatchEvent(new MouseEvent('dblclick', { bubbles: true })); return true; })()",
+        30, f"{row} in the history")
+    desktop.wait_page(f"{PANEL} !== null && !({STATUS} ?? 'Solving').includes('Solving')", 60, "the sketch editor is open and solved")
+
+
+def panel_text(desktop):
+    return desktop.evaluate(f"{PANEL}?.innerText ?? ''")
+
+
+def click_panel(desktop, text, where=PANEL):
+    desktop.wait_page(f"(() => {{ const b = [...({where})?.querySelectorAll('button') ?? []]"
+                      f".find((e) => e.textContent.trim().replace(/\\u00ad/g, '') === {json.dumps(text)} && !e.disabled);"
+                      " if (!b) return false; b.click(); return true; })()", 30, f"the button {text!r}")
+
+
+def sketch_to_page(desktop, labels):
+    """The affine map from sketch millimetres to page pixels, fitted to dimension labels at known places."""
+    centres = desktop.evaluate(
+        "JSON.stringify([...document.querySelectorAll('[data-testid=sketch-overlay] button')].map((b) => {"
+        " const r = b.getBoundingClientRect(); return [b.textContent.trim(), (r.left + r.right) / 2, (r.top + r.bottom) / 2]; }))")
+    by_text = {t: (x, y) for t, x, y in json.loads(centres)}
+    pairs = [(at, by_text.get(text)) for text, at in labels]
+    check(all(p for _, p in pairs), f"the dimension labels {labels} are not all shown: {by_text}")
+
+    def solve(rows, rhs):  # Cramer's rule on 3 × 3
+        def det(m):
+            return (m[0][0] * (m[1][1] * m[2][2] - m[1][2] * m[2][1]) - m[0][1] * (m[1][0] * m[2][2] - m[1][2] * m[2][0])
+                    + m[0][2] * (m[1][0] * m[2][1] - m[1][1] * m[2][0]))
+        d = det(rows)
+        out = []
+        for k in range(3):
+            m = [list(r) for r in rows]
+            for i in range(3):
+                m[i][k] = rhs[i]
+            out.append(det(m) / d)
+        return out
+    rows = [[u, v, 1.0] for (u, v), _ in pairs]
+    ax = solve(rows, [p[0] for _, p in pairs])
+    ay = solve(rows, [p[1] for _, p in pairs])
+    return lambda u, v: (ax[0] * u + ax[1] * v + ax[2], ay[0] * u + ay[1] * v + ay[2])
+
+
+def look(desktop):
+    return json.loads(desktop.evaluate(LOOK))
+
+
+def changed_look(desktop, park, before, what, seconds=30):
+    """The sketch's look once it differs from `before` and holds still, with the pointer parked."""
+    park()
+    def read():
+        first = look(desktop)
+        desktop.evaluate("new Promise((r) => setTimeout(() => r(true), 300))")
+        return first if first == look(desktop) and "Solving" not in str(first["status"]) else None
+    now = settled(read, lambda v: v is not None and v != before, seconds)
+    check(now is not None and now != before, f"{what}: the sketch did not change from {(before or {}).get('status')}")
+    return now
+
+
+def native_edit_item(desktop, downs):
+    """Edit > (the item `downs` below the top) in the native menu bar, by its keys."""
+    desktop.keys("F10", "Right", *(["Down"] * downs), "Return")
+
+
+def undo_inside_a_sketch(desktop, control):
+    step("two lines drawn and one trimmed: Ctrl+Z, Edit > Undo and Ctrl+Y step through the sketch's own edits")
+    model = part_with(control, desktop, "Undo sketch", [
+        {"id": "s1", "type": "sketch", "plane": {"base": "XY"}, "entities": [
+            {"type": "line", "id": "l1", "start": [0, 0], "end": [40, 0]},
+            {"type": "line", "id": "l2", "start": [40, 0], "end": [40, 30]},
+            {"type": "line", "id": "l3", "start": [0, 5], "end": [0, 25]}],
+         "dimensions": [
+             {"id": "d1", "type": "length", "refs": ["l1"], "value": 40, "label": [20, -8]},
+             {"id": "d2", "type": "length", "refs": ["l2"], "value": 30, "label": [48, 15]},
+             {"id": "d3", "type": "length", "refs": ["l3"], "value": 20, "label": [-8, 15]}]}])
+    history = len(control.call("get_document", {"modelId": model})["document"]["features"])
+    open_sketch(desktop, "Sketch 1")
+    at = sketch_to_page(desktop, [("40", (20, -8)), ("30", (48, 15)), ("20", (-8, 15))])
+    park = lambda: desktop._x("mousemove", *map(str, screen(desktop, at(30, 28))), check=True)
+    looks = [changed_look(desktop, park, None, "the opened sketch")]
+
+    def click(u, v):
+        # Moved there first and pressed a moment later, as a hand does: the press lands where the pointer is.
+        x, y = screen(desktop, at(u, v))
+        desktop._x("mousemove", str(x), str(y), "sleep", "0.15", "click", "1", check=True)
+
+    def edit(tool, points, what):
+        # A press lost on a loaded machine leaves the tool at its start after Escape: tried again then.
+        for attempt in range(3):
+            click_panel(desktop, tool)
+            for p in points:
+                click(*p)
+            desktop.keys("Escape", "Escape")
+            try:
+                looks.append(changed_look(desktop, park, looks[-1], what, seconds=10 * (attempt + 1)))
+                return
+            except Failure:
+                step(f"{what}: no change seen after attempt {attempt + 1}")
+        raise Failure(f"{what}: the sketch did not change after three attempts")
+
+    edit("Line", [(20, 5), (20, 25)], "the first line")
+    edit("Line", [(10, 15), (30, 15)], "the second line")
+    edit("Trim", [(26, 15)], "the trim")
+    check(len(set(json.dumps(x) for x in looks)) == 4, "every edit changed the sketch")
+
+    desktop.keys("ctrl+z")
+    check(changed_look(desktop, park, looks[3], "Ctrl+Z") == looks[2], "Ctrl+Z takes back the trim")
+    native_edit_item(desktop, 1)
+    check(changed_look(desktop, park, looks[2], "Edit > Undo") == looks[1], "Edit > Undo takes back the second line")
+    desktop.keys("ctrl+y")
+    check(changed_look(desktop, park, looks[1], "Ctrl+Y") == looks[2], "Ctrl+Y brings the second line back")
+    native_edit_item(desktop, 2)
+    check(changed_look(desktop, park, looks[2], "Edit > Redo") == looks[3], "Edit > Redo brings the trim back")
+    check(len(control.call("get_document", {"modelId": model})["document"]["features"]) == history,
+          "the part's history is untouched by the sketch's undo")
+
+    step("leaving the changed sketch without saving asks first; Keep editing stays, Discard changes leaves")
+    click_panel(desktop, "Exit without saving")
+    question = "document.querySelector('[role=alertdialog][aria-label=\"Leave the sketch without saving?\"]')"
+    desktop.wait_page(f"{question} !== null", 30, "the question about the changes")
+    check(look(desktop) == looks[3], "the question keeps the sketch as it was")
+    click_panel(desktop, "Keep editing", question)
+    desktop.wait_page(f"{question} === null && {PANEL} !== null", 30, "the sketch stays open after Keep editing")
+    click_panel(desktop, "Exit without saving")
+    click_panel(desktop, "Discard changes", question)
+    desktop.wait_page(f"{PANEL} === null", 30, "the sketch closes after Discard changes")
+    sketch = control.call("get_document", {"modelId": model})["document"]["features"][0]
+    check([e["id"] for e in sketch["entities"]] == ["l1", "l2", "l3"], f"the part keeps its sketch: {sketch}")
+
+    step("an unchanged sketch is left at once")
+    open_sketch(desktop, "Sketch 1")
+    click_panel(desktop, "Exit without saving")
+    desktop.wait_page(f"{PANEL} === null", 30, "the unchanged sketch closes at once")
+
+
+def screen(desktop, page_point):
+    left, top = desktop.page_origin()
+    return left + round(page_point[0]), top + round(page_point[1])
+
+
+def type_into(desktop, selector, text):
+    """Focuses a field, selects its text and types `text` through the X server."""
+    desktop.wait_page(f"(() => {{ const e = document.querySelector({json.dumps(selector)}); if (!e) return false;"
+                      " e.focus(); e.select?.(); return document.activeElement === e; })()", 30, f"the field {selector}")
+    desktop.keys("ctrl+a")
+    desktop._x("type", "--delay", "60", text, check=True)
+
+
+def main(program):
+    with window_session(program) as session:
+        desktop = session.start()
+        control = desktop.control()
+        undo_inside_a_sketch(desktop, control)
+        control.close()
+        desktop.stop()
+
+
+scenario(main)
