@@ -5,7 +5,10 @@ Two lines drawn with real clicks and one of them trimmed: Ctrl+Z, Edit > Undo
 in the native menu and Ctrl+Y step back and forth through the sketch's own
 edits (the part's history is not touched); "Exit without saving" on the changed
 sketch asks first (Keep editing stays, Discard changes leaves and the part
-keeps its sketch as it was), while an unchanged sketch is left at once.
+keeps its sketch as it was), while an unchanged sketch is left at once. A
+filleted L whose free ends' horizontal distance is typed so small that a leg
+runs back over the fillet's end says where the outline folds back, for two
+sizes.
 Run as: sketching_e2e.py <vantorel-desktop> (under xvfb-session).
 """
 import json
@@ -183,11 +186,53 @@ def type_into(desktop, selector, text):
     desktop._x("type", "--delay", "60", text, check=True)
 
 
+def filleted_l(r, length, distance):
+    """An L of two lines whose corner is filleted r, its free ends `distance` apart horizontally."""
+    return {"id": "s1", "type": "sketch", "plane": {"base": "XY"}, "entities": [
+        {"type": "line", "id": "l1", "start": [0, length], "end": [0, r]},
+        {"type": "arc", "id": "a1", "center": [r, r], "start": [0, r], "end": [r, 0]},
+        {"type": "line", "id": "l2", "start": [r, 0], "end": [distance, 0]}],
+        "constraints": [
+            {"id": "k1", "type": "coincident", "refs": ["l1.end", "a1.start"]},
+            {"id": "k2", "type": "coincident", "refs": ["a1.end", "l2.start"]},
+            {"id": "k3", "type": "tangent", "refs": ["l1", "a1"]},
+            {"id": "k4", "type": "tangent", "refs": ["a1", "l2"]},
+            {"id": "k5", "type": "vertical", "refs": ["l1"]},
+            {"id": "k6", "type": "horizontal", "refs": ["l2"]}],
+        "dimensions": [
+            {"id": "d1", "type": "radius", "refs": ["a1"], "value": r, "label": [r + 5, r + 5]},
+            {"id": "d2", "type": "horizontal_distance", "refs": ["l1.start", "l2.end"], "value": distance,
+             "label": [distance / 2, -8]}]}
+
+
+def a_dimension_that_folds_the_outline(desktop, control):
+    for r, length, distance, typed in ((2, 30, 24.11, "1"), (5, 60, 48, "3")):
+        step(f"an L filleted R{r}: its free ends {typed} apart fold the leg back over the fillet, and the sketch says where")
+        part_with(control, desktop, f"Folded L{r}", [filleted_l(r, length, distance)])
+        open_sketch(desktop, "Sketch 1")
+        check("folds back" not in panel_text(desktop), f"the L as drawn: {panel_text(desktop)}")
+        picked = desktop.evaluate(
+            "(() => { const rows = [...document.querySelectorAll('[role=dialog][aria-label=\"Edit sketch\"] *')]"
+            ".filter((e) => e.childElementCount === 0 && e.textContent.startsWith('d2 ·'));"
+            " if (!rows.length) return false; let box = rows[0]; while (box && !box.querySelector('input')) box = box.parentElement;"
+            " if (!box) return false; box.querySelector('input').setAttribute('data-e2e', 'd2'); return true; })()")
+        check(picked, f"the dimension row of d2: {panel_text(desktop)}")
+        type_into(desktop, "input[data-e2e=d2]", typed)
+        text = settled(lambda: panel_text(desktop), lambda t: "folds back" in t, 30)
+        check("the profile folds back on itself at (" in text and "'l2'" in text and "'a1'" in text,
+              f"R{r}, {typed}: the panel names no fold: {text}")
+        check("0 regions" in text, f"R{r}: a folded outline is no region: {text}")
+        click_panel(desktop, "Exit without saving")
+        click_panel(desktop, "Discard changes", "document.querySelector('[role=alertdialog]')")
+        desktop.wait_page(f"{PANEL} === null", 30, "the sketch closes")
+
+
 def main(program):
     with window_session(program) as session:
         desktop = session.start()
         control = desktop.control()
         undo_inside_a_sketch(desktop, control)
+        a_dimension_that_folds_the_outline(desktop, control)
         control.close()
         desktop.stop()
 

@@ -74,6 +74,11 @@ inline constexpr double kSamePoint = 1e-12;
 // nearly parallel pieces (a tangent arc's chords beside its line) only touch.
 inline constexpr double kCrossingDeterminant = 1e-9;
 
+// Two curves that meet end to end fold back when they leave their joint in
+// directions whose angle has a sine below this: a tangent relation held to
+// the solver's accuracy, the second curve turned back along the first.
+inline constexpr double kFoldBackSine = 1e-6;
+
 // ---- nesting
 // Nesting works in absolute sketch units: loops enclosing less area (mm²)
 // are empty.

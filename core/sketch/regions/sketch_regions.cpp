@@ -11,9 +11,13 @@
 // entry just before the twin at each node. Traced cycles are cut where they
 // pass a node twice; clockwise loops are the outer boundaries of each group
 // of edges, and are kept reversed (so counter-clockwise).
+// Before tracing, a node of exactly two edges where the second leaves along
+// the first (a fold, the outline running back over itself) refuses the
+// sketch.
 #include "core/sketch/regions/sketch_regions.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <functional>
@@ -87,6 +91,7 @@ struct Builder {
 
   std::optional<std::string> read_entities();
   void split_and_connect();
+  std::optional<std::string> fold_back() const;
   void trace();
   std::vector<Point2> chain_polygon(const std::vector<std::size_t>& half_edges) const;
   RegionLoop::Chain half_edge_chain(const std::vector<std::size_t>& half_edges) const;
@@ -343,6 +348,48 @@ void Builder::split_and_connect() {
     edges.push_back(std::move(edge));
     edge_entity.push_back(pieces[i].entity);
   }
+}
+
+// A chain of curves that turns straight back where two of them meet: the
+// second leaves the joint along the first (a cusp), as after a dimension
+// drove a line backwards over the arc it is tangent to. Such an outline
+// runs over itself without crossing, so it is refused here, naming the
+// joint. Only joints of exactly two curves are chains; where more meet,
+// curves that leave along each other are drawn on top of one another.
+std::optional<std::string> Builder::fold_back() const {
+  std::vector<std::size_t> degree(nodes.size(), 0);
+  std::vector<std::array<std::size_t, 2>> ends(nodes.size());  // half-edges leaving the node
+  for (std::size_t e = 0; e < edges.size(); ++e) {
+    for (const std::size_t h : {2 * e, 2 * e + 1}) {
+      const std::size_t node = h % 2 == 0 ? edges[e].start_node : edges[e].end_node;
+      if (degree[node] < 2) ends[node][degree[node]] = h;
+      ++degree[node];
+    }
+  }
+  const auto leaving = [this](std::size_t h) {
+    const Curve2d& c = pieces[h / 2].curve;
+    if (h % 2 == 0) return c.tangent_at(0.0);
+    const Point2 t = c.tangent_at(1.0);
+    return Point2{-t.x, -t.y};
+  };
+  for (std::size_t node = 0; node < nodes.size(); ++node) {
+    if (degree[node] != 2 || ends[node][0] / 2 == ends[node][1] / 2) continue;
+    const Point2 a = leaving(ends[node][0]);
+    const Point2 b = leaving(ends[node][1]);
+    const double cross = a.x * b.y - a.y * b.x;
+    const double dot = a.x * b.x + a.y * b.y;
+    if (!(dot > 0.0) || !(std::fabs(cross) <= kFoldBackSine)) continue;
+    const auto rounded = [](double v) {
+      return base::plain_number(std::round(v * 100.0) / 100.0 + 0.0);
+    };
+    const std::string& first = part::entity_id(entities[edge_entity[ends[node][0] / 2]]);
+    const std::string& second = part::entity_id(entities[edge_entity[ends[node][1] / 2]]);
+    return "the profile folds back on itself at (" + rounded(nodes[node].x) + ", " +
+           rounded(nodes[node].y) + "): '" + second + "' runs back along '" + first +
+           "'; an outline that folds back on itself is not one region (check the dimensions that "
+           "drive it)";
+  }
+  return std::nullopt;
 }
 
 std::vector<PathSegment> reversed_segments(const RegionEdge& e, const std::vector<Point2>& nodes) {
@@ -680,6 +727,7 @@ base::Result<SketchRegions, std::string> build_sketch_regions(
   if (std::isnan(b.approx)) b.approx = kApproxMin;
   if (auto failure = b.read_entities()) return Err(std::move(*failure));
   b.split_and_connect();
+  if (auto folded = b.fold_back()) return Err(std::move(*folded));
   b.trace();
   if (b.crossing) return Err(std::move(*b.crossing));
   return std::move(b.out);

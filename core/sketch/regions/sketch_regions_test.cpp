@@ -13,6 +13,7 @@ using fixtures::arc;
 using fixtures::circle;
 using fixtures::line;
 using Entities = std::vector<part::SketchEntity>;
+using part::SketchPoint;
 
 constexpr double kPi = 3.141592653589793;
 
@@ -312,6 +313,64 @@ TEST(SketchRegions, AnOutlineThatCrossesItselfIsRefusedWithTheCrossing) {
         << r.error();
     for (const std::string& name : c.named)
       EXPECT_NE(r.error().find(name), std::string::npos) << r.error();
+  }
+}
+
+// An L filleted at its corner, scaled by k and moved by (dx, dy): the vertical
+// leg, the fillet arc (radius 2k) and the horizontal leg running on to x_end.
+Entities filleted_l(double k, double dx, double dy, double x_end, double y_end = 0) {
+  const auto p = [&](double x, double y) { return SketchPoint{dx + k * x, dy + k * y}; };
+  return {line("l1", p(0, 10), p(0, 2)), arc("a1", p(2, 2), p(0, 2), p(2, 0)),
+          line("l2", p(2, 0), p(x_end, y_end))};
+}
+
+// An L outline 60 high whose inner corner at (20, 20) is filleted R10 and
+// whose right leg stands at x = right: left of the fillet's end (30, 20) the
+// leg's top line runs back along the arc.
+Entities l_with_right_leg(double right) {
+  return {line("l1", {0, 0}, {right, 0}),    line("l2", {right, 0}, {right, 20}),
+          line("l3", {right, 20}, {30, 20}), arc("a1", {30, 30}, {20, 30}, {30, 20}),
+          line("l4", {20, 30}, {20, 60}),    line("l5", {20, 60}, {0, 60}),
+          line("l6", {0, 60}, {0, 0})};
+}
+
+TEST(SketchRegions, AnOutlineThatFoldsBackIsRefusedWithTheJoint) {
+  struct Case {
+    const char* name;
+    Entities entities;
+    std::string at;  // empty: not folded
+    std::vector<std::string> named;
+  };
+  const Case cases[] = {
+      {"open L, leg back over the arc's end", filleted_l(1, 0, 0, 1), "(2, 0)", {"'l2'", "'a1'"}},
+      {"the same, large and away from the origin",
+       filleted_l(250, -400, 75, 1.9),
+       "(100, 75)",
+       {"'l2'", "'a1'"}},
+      {"the same, small", filleted_l(0.01, 3, -1, -5), "(3.02, -1)", {"'l2'", "'a1'"}},
+      // The right leg moved left of the fillet's end: the closed outline folds there.
+      {"closed L, leg moved past the fillet", l_with_right_leg(25), "(30, 20)", {"'l3'", "'a1'"}},
+      {"two lines, the second back along the first",
+       {line("a", {0, 0}, {10, 0}), line("b", {10, 0}, {4, 0}), line("c", {4, 0}, {0, 6}),
+        line("d", {0, 6}, {0, 0})},
+       "(10, 0)",
+       {"'a'", "'b'"}},
+      {"open L, leg on past the arc", filleted_l(1, 0, 0, 30), "", {}},
+      {"open L, leg back at a thousandth of a radian", filleted_l(1, 0, 0, 1, 0.001), "", {}},
+      {"closed L, leg beside the fillet", l_with_right_leg(45), "", {}},
+  };
+  for (const Case& c : cases) {
+    auto r = build_sketch_regions(c.entities, false);
+    if (c.at.empty()) {
+      EXPECT_TRUE(r.has_value()) << c.name << ": " << (r ? "" : r.error());
+      continue;
+    }
+    ASSERT_FALSE(r.has_value()) << c.name;
+    EXPECT_NE(r.error().find("the profile folds back on itself at " + c.at + ": "),
+              std::string::npos)
+        << c.name << ": " << r.error();
+    for (const std::string& name : c.named)
+      EXPECT_NE(r.error().find(name), std::string::npos) << c.name << ": " << r.error();
   }
 }
 
