@@ -107,7 +107,8 @@ struct MeshOnlyBody {
 
 struct ImportedBodyMesh {
   std::string name;
-  std::shared_ptr<const MeshOnlyBody> body;
+  // Not yet shared: its maker may still give it its source.
+  std::shared_ptr<MeshOnlyBody> body;
   bool exact = false;  // always false: the body is a mesh, not an exact solid
   DisplayMesh mesh;
   std::size_t dropped_faces = 0;
