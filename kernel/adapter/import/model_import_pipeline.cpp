@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <deque>
 #include <exception>
+#include <functional>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -325,11 +326,12 @@ void keep_mesh_only_body(meshing::ImportedBodyMesh& body, const std::string& rea
 }
 
 // The mesh-only fallback for an item whose exact solid could not be made.
-// The healed faces are meshed first, then dropped with the meshing's
-// geometry before the kernel's index form is made again for the body (from
-// the converted shell, as it was made the first time): a shell of many
-// faces that is no solid is held in about as many forms at once as one
-// that is.
+// The healed faces are meshed first, without the meshing's geometry beside
+// them (it is made for the body's box, and again only if the faces leave
+// the body to its own meshing), then dropped before the kernel's index form
+// is made again for the body (from the converted shell, as it was made the
+// first time): a shell of many faces that is no solid is held in about as
+// many forms at once as one that is.
 void mesh_only_fallback(const HeldStepShell& converted, HealedShell& healed, double tolerance,
                         ItemWork& w) {
   const std::string& label = w.label;
@@ -337,14 +339,14 @@ void mesh_only_fallback(const HeldStepShell& converted, HealedShell& healed, dou
   std::optional<meshing::ImportedBodyMesh> body;
   std::vector<ImportIssue> mesh_notices;
   stage(label + " mesh_only_body", [&] {
-    {
-      const meshing::StepBodyGeometry geometry = converted.with_shell(
+    const std::function<meshing::StepBodyGeometry()> geometry = [&] {
+      return converted.with_shell(
           [](const load::StepCompressedShell& step) { return step_body_geometry(step); });
-      std::optional<std::span<const topology::Face>> faces;
-      if (healed.shell) faces = std::span<const topology::Face>(healed.shell->faces);
-      io::mesh_imported_step_bodies(body, label, faces, geometry, std::nullopt, tolerance, reason,
-                                    mesh_notices);
-    }
+    };
+    std::optional<std::span<const topology::Face>> faces;
+    if (healed.shell) faces = std::span<const topology::Face>(healed.shell->faces);
+    io::mesh_imported_step_bodies(body, label, faces, geometry, std::nullopt, tolerance, reason,
+                                  mesh_notices);
     healed.shell.reset();
     if (body && healed.indexed) {
       auto again = caught([&] { return converted.kernel_shell(); });
