@@ -60,10 +60,20 @@ def click_panel(desktop, text, where=PANEL):
 
 def sketch_to_page(desktop, labels):
     """The affine map from sketch millimetres to page pixels, fitted to dimension labels at known places."""
-    centres = desktop.evaluate(
-        "JSON.stringify([...document.querySelectorAll('[data-testid=sketch-overlay] button')].map((b) => {"
-        " const r = b.getBoundingClientRect(); return [b.textContent.trim(), (r.left + r.right) / 2, (r.top + r.bottom) / 2]; }))")
-    by_text = {t: (x, y) for t, x, y in json.loads(centres)}
+    def read():
+        return json.loads(desktop.evaluate(
+            "JSON.stringify([...document.querySelectorAll('[data-testid=sketch-overlay] button')].map((b) => {"
+            " const r = b.getBoundingClientRect(); return [b.textContent.trim(), (r.left + r.right) / 2, (r.top + r.bottom) / 2]; }))"))
+
+    def still():
+        # The viewport may still be taking the panel's width or the framing on a loaded machine: a map
+        # fitted to labels in motion sends later clicks elsewhere, so the labels must hold still first.
+        first = read()
+        desktop.evaluate("new Promise((r) => setTimeout(() => r(true), 400))")
+        return first if first == read() else None
+    wanted = {text for text, _ in labels}
+    centres = settled(still, lambda v: v is not None and wanted <= {t for t, _, _ in v}, 30) or read()
+    by_text = {t: (x, y) for t, x, y in centres}
     pairs = [(at, by_text.get(text)) for text, at in labels]
     check(all(p for _, p in pairs), f"the dimension labels {labels} are not all shown: {by_text}")
 
@@ -93,9 +103,13 @@ def changed_look(desktop, park, before, what, seconds=30):
     """The sketch's look once it differs from `before` and holds still, with the pointer parked."""
     park()
     def read():
+        # Three alike reads over 0.6 s: a look caught while the page is still taking a change is never kept.
         first = look(desktop)
-        desktop.evaluate("new Promise((r) => setTimeout(() => r(true), 300))")
-        return first if first == look(desktop) and "Solving" not in str(first["status"]) else None
+        for _ in range(2):
+            desktop.evaluate("new Promise((r) => setTimeout(() => r(true), 300))")
+            if look(desktop) != first:
+                return None
+        return first if "Solving" not in str(first["status"]) else None
     now = settled(read, lambda v: v is not None and v != before, seconds)
     check(now is not None and now != before, f"{what}: the sketch did not change from {(before or {}).get('status')}")
     return now
@@ -119,18 +133,21 @@ def undo_inside_a_sketch(desktop, control):
              {"id": "d3", "type": "length", "refs": ["l3"], "value": 20, "label": [-8, 15]}]}])
     history = len(control.call("get_document", {"modelId": model})["document"]["features"])
     open_sketch(desktop, "Sketch 1")
-    at = sketch_to_page(desktop, [("40", (20, -8)), ("30", (48, 15)), ("20", (-8, 15))])
-    park = lambda: desktop._x("mousemove", *map(str, screen(desktop, at(30, 28))), check=True)
+    labels = [("40", (20, -8)), ("30", (48, 15)), ("20", (-8, 15))]
+    maps = [sketch_to_page(desktop, labels)]
+    park = lambda: desktop._x("mousemove", *map(str, screen(desktop, maps[-1](30, 28))), check=True)
     looks = [changed_look(desktop, park, None, "the opened sketch")]
 
     def click(u, v):
         # Moved there first and pressed a moment later, as a hand does: the press lands where the pointer is.
-        x, y = screen(desktop, at(u, v))
+        x, y = screen(desktop, maps[-1](u, v))
         desktop._x("mousemove", str(x), str(y), "sleep", "0.15", "click", "1", check=True)
 
     def edit(tool, points, what):
         # A press lost on a loaded machine leaves the tool at its start after Escape: tried again then.
         for attempt in range(3):
+            # Fitted again before each edit: the panel's content, and with it the viewport, may have moved.
+            maps.append(sketch_to_page(desktop, labels))
             click_panel(desktop, tool)
             for p in points:
                 click(*p)
@@ -145,7 +162,10 @@ def undo_inside_a_sketch(desktop, control):
     edit("Line", [(20, 5), (20, 25)], "the first line")
     edit("Line", [(10, 15), (30, 15)], "the second line")
     edit("Trim", [(26, 15)], "the trim")
-    check(len(set(json.dumps(x) for x in looks)) == 4, "every edit changed the sketch")
+    seen = [json.dumps(x) for x in looks]
+    check(len(set(seen)) == 4, "every edit changed the sketch: looks "
+          + ", ".join(f"{i} ({len(x['paths'])} paths, {x['status']!r}, {x['rel']})" for i, x in enumerate(looks))
+          + f" are alike at {[(i, j) for i in range(4) for j in range(i) if seen[i] == seen[j]]}")
 
     desktop.keys("ctrl+z")
     check(changed_look(desktop, park, looks[3], "Ctrl+Z") == looks[2], "Ctrl+Z takes back the trim")
