@@ -159,7 +159,9 @@ def part_files(program):
             check(open(path, "rb").read() == theirs, f"{what}: Ctrl+S wrote over the other program's file")
         desktop.click_text("button", "Save anyway")
         wait_for(lambda: b'"mine"' in open(path, "rb").read(), 60, "Save anyway writes the model")
-        check(control.call("get_model", {"modelId": current}).get("dirty") is False, "the model is not saved after Save anyway")
+        # The file is in place a moment before the save's end marks the model saved.
+        wait_for(lambda: control.call("get_model", {"modelId": current}).get("dirty") is False, 60,
+                 "the model is saved after Save anyway")
         control.close()
 
 
