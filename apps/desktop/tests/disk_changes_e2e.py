@@ -17,8 +17,8 @@ import os
 import shutil
 import sys
 
-from e2e_harness import (Mcp, check, feature_ids, grow, key, models_of, renamed_over, saved_elsewhere, scenario, step,
-                         wait_for, window_session, written_in_place)
+from e2e_harness import (Mcp, check, feature_ids, grow, key, models_of, renamed_over, saved_elsewhere, scenario,
+                         settled, step, wait_for, window_session, written_in_place)
 
 FIXTURES = os.path.dirname(sys.argv[2]) if len(sys.argv) > 2 else ""
 TAIL = " \u2014 Vantorel"
@@ -131,7 +131,9 @@ def part_files(program):
             check(open(path, "rb").read() == theirs, f"{what}: Ctrl+S wrote over the other program's file")
         desktop.click_text("button", "Save anyway")
         wait_for(lambda: b'"mine"' in open(path, "rb").read(), 60, "Save anyway writes the model")
-        check(control.call("get_model", {"modelId": current}).get("dirty") is False, "the model is not saved after Save anyway")
+        # The file is written before the window hears the save's answer and marks the model saved.
+        dirty = settled(lambda: control.call("get_model", {"modelId": current}).get("dirty"), lambda d: d is False, 30)
+        check(dirty is False, "the model is not saved after Save anyway")
         control.close()
 
 
