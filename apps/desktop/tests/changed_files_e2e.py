@@ -19,29 +19,13 @@ import json
 import os
 import subprocess
 
-from e2e_harness import (check, feature_ids, focus_view, grow, models_of, part_with_file, scenario, step, wait_for,
-                         window_session)
+from e2e_harness import (check, feature_ids, focus_view, grow, key, models_of, part_with_file, renamed_over,
+                         saved_elsewhere, scenario, step, wait_for, window_session, written_in_place)
 
 ASKED = "[role=alertdialog][aria-label$=\" changed on disk\"]"
 CLOSE = "[role=dialog][aria-label=\"Close with unsaved changes?\"]"
 QUIT = "[role=dialog][aria-label=\"Quit with unsaved changes?\"]"
 OFFER = "[role=dialog][aria-label=\"Recover unsaved work\"]"
-
-
-def renamed_over(path, data):
-    """As editors, sync tools and version control write: a new file renamed into the path's place."""
-    with open(path + ".incoming", "wb") as f:
-        f.write(data)
-    os.replace(path + ".incoming", path)
-
-
-def written_in_place(path, data):
-    """The same file, its bytes written anew (its inode kept)."""
-    inode = os.stat(path).st_ino
-    with open(path, "r+b") as f:
-        f.write(data)
-        f.truncate()
-    check(os.stat(path).st_ino == inode, "the write in place made a new file")
 
 
 def touched(path, _data):
@@ -60,18 +44,8 @@ def read(path):
 
 
 def theirs(control, profile, name, marker):
-    """The bytes of a part another program would write: a part saved elsewhere, then closed."""
-    made = control.call("new_part", {"name": name})["modelId"]
-    control.call("apply_operations", {"modelId": made, "ops": grow(marker)})
-    path = profile.path("elsewhere", f"{name}.vtpt")
-    os.makedirs(os.path.dirname(path), exist_ok=True)
-    control.call("save_part", {"modelId": made, "path": path})
-    control.call("close_model", {"modelId": made})
-    return read(path)
-
-
-def key(profile, *chords):
-    subprocess.run(["xdotool", "key", "--delay", "300", *chords], env=profile.env, check=True, timeout=30)
+    """The bytes of a part another program would write: a sketch `marker` alone."""
+    return saved_elsewhere(control, profile, name, grow(marker))
 
 
 def press_in_view(desktop, profile, name, *chords):

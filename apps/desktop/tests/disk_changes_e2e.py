@@ -15,10 +15,10 @@ Run as: disk_changes_e2e.py <vantorel-desktop> <STEP fixture> (under xvfb-sessio
 import json
 import os
 import shutil
-import subprocess
 import sys
 
-from e2e_harness import Mcp, check, feature_ids, grow, models_of, scenario, step, wait_for, window_session
+from e2e_harness import (Mcp, check, feature_ids, grow, key, models_of, renamed_over, saved_elsewhere, scenario,
+                         step, wait_for, window_session, written_in_place)
 
 FIXTURES = os.path.dirname(sys.argv[2]) if len(sys.argv) > 2 else ""
 TAIL = " \u2014 Vantorel"
@@ -30,23 +30,6 @@ def block(width):
                                           "profiles": [{"kind": "rect", "width": width, "height": 40}]}},
         {"op": "add_feature", "feature": {"id": "e1", "type": "extrude", "sketch": "s1", "distance": 12}},
     ]
-
-
-def renamed_over(path, data):
-    """As editors, sync tools and version control write: a new file renamed into the path's place."""
-    temporary = path + ".incoming"
-    with open(temporary, "wb") as f:
-        f.write(data)
-    os.replace(temporary, path)
-
-
-def written_in_place(path, data):
-    """The same file, its bytes written anew (its inode kept)."""
-    inode = os.stat(path).st_ino
-    with open(path, "r+b") as f:
-        f.write(data)
-        f.truncate()
-    check(os.stat(path).st_ino == inode, "the write in place made a new file")
 
 
 def deleted_and_written(path, data):
@@ -73,20 +56,9 @@ def drop(desktop, path):
                      f"{json.dumps(json.dumps({'type': 'drop', 'paths': [path]}))}), true)")
 
 
-def key(profile, *chords):
-    subprocess.run(["xdotool", "key", "--delay", "300", *chords], env=profile.env, check=True, timeout=30)
-
-
 def part_bytes(control, profile, name, width, extra=None):
-    """The bytes of a part file another program would write: a part saved elsewhere, then closed."""
-    made = control.call("new_part", {"name": name})["modelId"]
-    control.call("apply_operations", {"modelId": made, "ops": block(width) + (grow(extra) if extra else [])})
-    path = profile.path("elsewhere", f"{name}.vtpt")
-    os.makedirs(os.path.dirname(path), exist_ok=True)
-    control.call("save_part", {"modelId": made, "path": path})
-    control.call("close_model", {"modelId": made})
-    with open(path, "rb") as f:
-        return f.read()
+    """The bytes of a part file another program would write: a block `width` wide, and a sketch `extra` where given."""
+    return saved_elsewhere(control, profile, name, block(width) + (grow(extra) if extra else []))
 
 
 def part_files(program):

@@ -99,6 +99,22 @@ def recover_all(desktop, control, names):
     return by_name
 
 
+# A snapshot of changed work every 2 s, so that a recovery scenario's work is kept soon after it is made.
+QUICK_SNAPSHOT_SECONDS = 2
+
+
+def snapshot_often(profile):
+    """The profile's preferences take snapshots every QUICK_SNAPSHOT_SECONDS."""
+    profile.write_preferences({"autosaveSeconds": QUICK_SNAPSHOT_SECONDS})
+
+
+def block_part(control, name):
+    """A new block part `name`, never saved: its model id."""
+    made = control.call("new_part", {"name": name})["modelId"]
+    control.call("apply_operations", {"modelId": made, "ops": BLOCK})
+    return made
+
+
 def check(condition, what):
     if not condition:
         raise Failure(what)
@@ -213,6 +229,12 @@ class Profile:
 
     def path(self, *parts):
         return os.path.join(self.root, *parts)
+
+    def write_preferences(self, preferences):
+        """The program's preferences file holding `preferences`, as a user who chose them in Settings."""
+        os.makedirs(self.app_folder, exist_ok=True)
+        with open(os.path.join(self.app_folder, "preferences.json"), "w") as f:
+            json.dump(preferences, f)
 
     def in_use(self):
         """Whether a process still works in the profile: the program and its page's processes, which outlive it
@@ -683,6 +705,40 @@ def models_of(control, path):
     return [m for m in control.call("list_models") if m.get("sourcePath") and os.path.realpath(m["sourcePath"]) == real]
 
 
+def renamed_over(path, data):
+    """As editors, sync tools and version control write: a new file renamed into the path's place."""
+    temporary = path + ".incoming"
+    with open(temporary, "wb") as f:
+        f.write(data)
+    os.replace(temporary, path)
+
+
+def written_in_place(path, data):
+    """The same file, its bytes written anew (its inode kept)."""
+    inode = os.stat(path).st_ino
+    with open(path, "r+b") as f:
+        f.write(data)
+        f.truncate()
+    check(os.stat(path).st_ino == inode, "the write in place made a new file")
+
+
+def saved_elsewhere(control, profile, name, ops):
+    """The bytes of a part file another program would write: a part of `ops` saved elsewhere, then closed."""
+    made = control.call("new_part", {"name": name})["modelId"]
+    control.call("apply_operations", {"modelId": made, "ops": ops})
+    path = profile.path("elsewhere", f"{name}.vtpt")
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    control.call("save_part", {"modelId": made, "path": path})
+    control.call("close_model", {"modelId": made})
+    with open(path, "rb") as f:
+        return f.read()
+
+
+def key(profile, *chords):
+    """Keys typed through the X server into the window that has the keyboard."""
+    subprocess.run(["xdotool", "key", "--delay", "300", *chords], env=profile.env, check=True, timeout=30)
+
+
 class Mcp:
     """The MCP server of the same build, a real process on stdio, connected to the program."""
 
@@ -775,8 +831,7 @@ def title_is(desktop, name, what):
 
 def part_with_file(control, profile, name):
     """A new block part `name` saved as <name>.vtpt in the profile: its model id and path."""
-    made = control.call("new_part", {"name": name})["modelId"]
-    control.call("apply_operations", {"modelId": made, "ops": BLOCK})
+    made = block_part(control, name)
     path = profile.path(f"{name}.vtpt")
     control.call("save_part", {"modelId": made, "path": path})
     return made, path

@@ -18,6 +18,7 @@ import json
 import math
 
 from e2e_harness import check, scenario, settled, step, wait_for, window_session
+from extrude_form import FORM, checked_radio, click_radio, form_status, open_new_extrude, tick_through_all
 
 PLATE = {"schema": "vantorel.part/1", "name": "Plate", "material": "aluminium_6061",
          "features": [{"id": "f1", "type": "box", "size": [40, 30, 20]}]}
@@ -92,29 +93,6 @@ def the_bill_of_materials(desktop, control):
     desktop.evaluate("(document.querySelector('[role=dialog][aria-label=\"Bill of materials\"] button[aria-label=Close]').click(), true)")
 
 
-FORM = "document.querySelector('[role=dialog][aria-label=\"New Extrude\"]')"
-
-
-def radio_in_form(group, label):
-    return (f"(() => {{ const f = {FORM}; const g = f && f.querySelector('[role=radiogroup][aria-label={json.dumps(group)}]');"
-            f" return g ? [...g.querySelectorAll('[role=radio]')].find((b) => b.textContent.trim() === {json.dumps(label)}) : null; }})()")
-
-
-def click_radio(desktop, group, label):
-    desktop.wait_page(f"(() => {{ const b = {radio_in_form(group, label)}; if (!b) return false; b.click(); return true; }})()",
-                      30, f"{group} {label} in the Extrude form")
-
-
-def checked_radio(desktop, group):
-    return desktop.evaluate(f"(() => {{ const f = {FORM}; const g = f && f.querySelector('[role=radiogroup][aria-label={json.dumps(group)}]');"
-                            " const b = g && g.querySelector('[role=radio][aria-checked=true]'); return b ? b.textContent.trim() : null; })()")
-
-
-def form_status(desktop):
-    return desktop.evaluate(f"(() => {{ const f = {FORM}; const s = f && f.querySelector('[data-testid=feature-status]');"
-                            " return s ? s.textContent.trim() : null; })()")
-
-
 def the_first_cut(desktop, control):
     step("a filter typed in the model browser does not hide a model made after it")
     desktop.wait_page("(() => { const i = document.querySelector('input[aria-label=\"Filter bodies\"]'); if (!i) return false;"
@@ -135,17 +113,9 @@ def the_first_cut(desktop, control):
                                           "profiles": [{"kind": "circle", "center": [20, 15], "radius": 5}]}}]})
     desktop.wait_page("document.title.includes('Block')", 60, "the page shows the block")
     before = control.call("get_model", {"modelId": block})["bodies"][0]["volume"]
-    desktop.wait_page("(() => { const t = [...document.querySelectorAll('[role=tab]')].find((e) => e.textContent.trim().startsWith('Model'));"
-                      " if (!t) return false; if (t.getAttribute('aria-selected') !== 'true') t.click(); return true; })()",
-                      20, "the Model tab")
-    desktop.wait_page("(() => { const e = document.querySelector('[aria-label=\"Expand ribbon\"]'); if (e) e.click();"
-                      " const b = [...document.querySelectorAll('[role=tabpanel] button')].find((e) => e.textContent.trim() === 'Extrude' && !e.disabled);"
-                      " if (!b) return false; b.click(); return true; })()", 30, "the ribbon's Extrude")
-    desktop.wait_page(f"!!{FORM}", 30, "the New Extrude form")
+    open_new_extrude(desktop)
     click_radio(desktop, "Operation", "Cut")
-    desktop.wait_page(f"(() => {{ const f = {FORM}; const c = f && [...f.querySelectorAll('label')].find((l) => l.textContent.trim().startsWith('Through all'));"
-                      " const i = c && c.querySelector('input'); if (!i || i.disabled) return false; if (!i.checked) i.click(); return true; })()",
-                      30, "Through all in the Extrude form")
+    tick_through_all(desktop)
     check(checked_radio(desktop, "Direction") == "Reverse", f"a cut from the top face starts {checked_radio(desktop, 'Direction')}")
     status = settled(lambda: form_status(desktop), lambda s: s is not None and s.startswith("OK"), 30)
     check(status.startswith("OK") and "does nothing" not in status, f"the cut into the body says {status!r}")

@@ -12,11 +12,10 @@ focused still repeats Extrude, so the keys were live throughout.
 Run as: inspector_fields_e2e.py <vantorel-desktop> <STEP fixture> (under xvfb-session).
 """
 import json
-import os
 
 from e2e_harness import check, focus_view, scenario, settled, step, wait_for, window_session
+from extrude_form import FORM, open_new_extrude
 
-FORM = "document.querySelector('[role=dialog][aria-label=\"New Extrude\"]')"
 THICK = 5
 
 
@@ -34,16 +33,6 @@ def real_double_click(desktop, expression, what):
         30, f"{what} on screen and clear")
     left, top = desktop.page_origin()
     desktop._x("mousemove", str(left + round(at[0])), str(top + round(at[1])), "click", "--repeat", "2", "1", check=True)
-
-
-def ribbon_extrude(desktop):
-    desktop.wait_page("(() => { const t = [...document.querySelectorAll('[role=tab]')].find((e) => e.textContent.trim().startsWith('Model'));"
-                      " if (!t) return false; if (t.getAttribute('aria-selected') !== 'true') t.click(); return true; })()",
-                      20, "the Model tab")
-    desktop.wait_page("(() => { const e = document.querySelector('[aria-label=\"Expand ribbon\"]'); if (e) e.click();"
-                      " const b = [...document.querySelectorAll('[role=tabpanel] button')].find((e) => e.textContent.trim() === 'Extrude' && !e.disabled);"
-                      " if (!b) return false; b.click(); return true; })()", 30, "the ribbon's Extrude")
-    desktop.wait_page(f"!!{FORM}", 30, "the New Extrude form")
 
 
 def cancel_form(desktop):
@@ -69,9 +58,7 @@ def main(program):
                          ("in", [("by", "2", 50.8), ("bx", "1.5", 38.1), ("tilt", "30", 30.0)])]:
         with window_session(program) as session:
             step(f"a user who reads lengths in {units}")
-            os.makedirs(session.profile.app_folder, exist_ok=True)
-            with open(os.path.join(session.profile.app_folder, "preferences.json"), "w") as f:
-                json.dump({"units": units}, f)
+            session.profile.write_preferences({"units": units})
             desktop = session.start()
             control = desktop.control()
             part = plate(control)
@@ -79,7 +66,7 @@ def main(program):
             desktop.wait_page("document.title.includes('Plate')", 60, "the page shows the plate")
 
             step("Extrude run and cancelled: Enter would repeat it")
-            ribbon_extrude(desktop)
+            open_new_extrude(desktop)
             cancel_form(desktop)
 
             for name, typed, expected in edits:

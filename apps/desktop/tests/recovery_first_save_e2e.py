@@ -6,29 +6,22 @@ the drawings' snapshots are taken both parts are saved and the drawings left unc
 Recover all brings both drawings back, each on its part's file (opened from it, unchanged), and refuses none.
 Run as: recovery_first_save_e2e.py <vantorel-desktop> (under xvfb-session).
 """
-import json
 import os
 
-from e2e_harness import (BLOCK, check, recover_all, scenario, session_record, settled, snapshot_taken, step,
-                         wait_for, window_session)
-
-# Snapshots every 2 s, so that the drawings are kept soon after they are made.
-AUTOSAVE_SECONDS = 2
+from e2e_harness import (block_part, check, recover_all, scenario, session_record, settled, snapshot_often,
+                         snapshot_taken, step, wait_for, window_session)
 
 
 def main(program):
     with window_session(program) as session:
         profile = session.profile
-        os.makedirs(profile.app_folder, exist_ok=True)
-        with open(os.path.join(profile.app_folder, "preferences.json"), "w") as f:
-            json.dump({"autosaveSeconds": AUTOSAVE_SECONDS}, f)
+        snapshot_often(profile)
         desktop = session.start(name="first")
         control = desktop.control()
         paths = {}
         for name in ("Plate", "Plate2"):
             step(f"{name} and its drawing, kept before {name}'s first save; then {name} saved")
-            part = control.call("new_part", {"name": name})["modelId"]
-            control.call("apply_operations", {"modelId": part, "ops": BLOCK})
+            part = block_part(control, name)
             drawing = control.call("new_drawing", {"source": part, "name": f"{name} drawing",
                                                    "views": [{"id": "v1", "type": "standard", "orientation": "top"}]})["modelId"]
             snapshot_taken(desktop, control, drawing)

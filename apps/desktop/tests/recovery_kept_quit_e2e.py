@@ -10,16 +10,14 @@ neither saved nor kept, says why on its line, is left unchecked, and goes with i
 Run as: recovery_kept_quit_e2e.py <vantorel-desktop> (under xvfb-session).
 """
 import json
-import os
 import subprocess
 
-from e2e_harness import BLOCK, check, scenario, snapshot_taken, step, wait_for, window_session
+from e2e_harness import block_part, check, scenario, snapshot_often, snapshot_taken, step, wait_for, window_session
 
 OFFER = "[role=dialog][aria-label=\"Recover unsaved work\"]"
 QUESTION = "Quit with unsaved changes?"
 CRASH = "did not shut down cleanly"
 KEPT = "kept your unsaved work for recovery when it quit"
-AUTOSAVE_SECONDS = 2
 
 
 def offered(desktop):
@@ -63,15 +61,12 @@ def quit_without_saving(desktop, profile):
 def main(program):
     with window_session(program) as session:
         profile = session.profile
-        os.makedirs(profile.app_folder, exist_ok=True)
-        with open(os.path.join(profile.app_folder, "preferences.json"), "w") as f:
-            json.dump({"autosaveSeconds": AUTOSAVE_SECONDS}, f)
+        snapshot_often(profile)
 
         step("first run: Loose, never saved, kept; kill -9")
         desktop = session.start(name="first")
         control = desktop.control()
-        loose = control.call("new_part", {"name": "Loose"})["modelId"]
-        control.call("apply_operations", {"modelId": loose, "ops": BLOCK})
+        loose = block_part(control, "Loose")
         snapshot_taken(desktop, control, loose)
         control.close()
         desktop.kill()
@@ -82,8 +77,7 @@ def main(program):
         check(CRASH in text, f"the offer after a crash: {text}")
         decide_later(desktop)
         control = desktop.control()
-        gear = control.call("new_part", {"name": "Gear"})["modelId"]
-        control.call("apply_operations", {"modelId": gear, "ops": BLOCK})
+        gear = block_part(control, "Gear")
         sheet = control.call("new_drawing", {"source": gear, "name": "Gear drawing",
                                              "views": [{"id": "v1", "type": "standard", "orientation": "top"}]})["modelId"]
         desktop.wait_page("!!document.querySelector('[data-testid=drawing-canvas]')", 60, "the sheet is drawn")

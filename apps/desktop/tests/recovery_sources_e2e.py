@@ -7,13 +7,9 @@ work is kept again (Shaft's last); kill -9 before anything is saved. Third run: 
 drawn from Shaft, not from Box, which holds the id Shaft had in the first run.
 Run as: recovery_sources_e2e.py <vantorel-desktop> (under xvfb-session).
 """
-import json
-import os
 
-from e2e_harness import BLOCK, check, grow, recover_all, scenario, snapshot_taken, step, window_session
-
-# Snapshots every 2 s, so that each run's work is kept soon after it is made.
-AUTOSAVE_SECONDS = 2
+from e2e_harness import (block_part, check, grow, recover_all, scenario, snapshot_often, snapshot_taken, step,
+                         window_session)
 
 
 def shaft_last(desktop, control, box, shaft, run):
@@ -33,15 +29,12 @@ def drawn_from(by_name, drawing):
 def main(program):
     with window_session(program) as session:
         profile = session.profile
-        os.makedirs(profile.app_folder, exist_ok=True)
-        with open(os.path.join(profile.app_folder, "preferences.json"), "w") as f:
-            json.dump({"autosaveSeconds": AUTOSAVE_SECONDS}, f)
+        snapshot_often(profile)
 
         step("first run: Box, Shaft and a drawing of Shaft, none saved, kept as snapshots; kill -9")
         desktop = session.start(name="first")
         control = desktop.control()
-        box = control.call("new_part", {"name": "Box"})["modelId"]
-        control.call("apply_operations", {"modelId": box, "ops": BLOCK})
+        box = block_part(control, "Box")
         shaft = control.call("new_part", {"name": "Shaft"})["modelId"]
         control.call("apply_operations", {"modelId": shaft, "ops": [
             {"op": "add_feature", "feature": {"id": "body", "type": "box", "size": [10, 10, 80]}}]})

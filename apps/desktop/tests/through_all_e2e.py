@@ -11,35 +11,15 @@ Run as: through_all_e2e.py <vantorel-desktop> <STEP fixture> (under xvfb-session
 """
 import json
 import math
-import os
 
 from e2e_harness import check, scenario, settled, step, wait_for, window_session
+from extrude_form import (FORM, checked_radio, click_radio, click_ribbon_extrude, form_status, model_tab,
+                          tick_through_all)
 
-FORM = "document.querySelector('[role=dialog][aria-label=\"New Extrude\"]')"
 SIZE = [60, 40, 30]
 # The +X face's sketch plane runs u along +Y and v along +Z from the foot of the origin: mid-height,
 # clear of the top circle's bore (y 15..25).
 SIDE_CENTER = [8, 15]
-
-
-def radio_in_form(group, label):
-    return (f"(() => {{ const f = {FORM}; const g = f && f.querySelector('[role=radiogroup][aria-label={json.dumps(group)}]');"
-            f" return g ? [...g.querySelectorAll('[role=radio]')].find((b) => b.textContent.trim() === {json.dumps(label)}) : null; }})()")
-
-
-def click_radio(desktop, group, label):
-    desktop.wait_page(f"(() => {{ const b = {radio_in_form(group, label)}; if (!b) return false; b.click(); return true; }})()",
-                      30, f"{group} {label} in the Extrude form")
-
-
-def checked_radio(desktop, group):
-    return desktop.evaluate(f"(() => {{ const f = {FORM}; const g = f && f.querySelector('[role=radiogroup][aria-label={json.dumps(group)}]');"
-                            " const b = g && g.querySelector('[role=radio][aria-checked=true]'); return b ? b.textContent.trim() : null; })()")
-
-
-def form_status(desktop):
-    return desktop.evaluate(f"(() => {{ const f = {FORM}; const s = f && f.querySelector('[data-testid=feature-status]');"
-                            " return s ? s.textContent.trim() : null; })()")
 
 
 def form_button(desktop, label, what):
@@ -51,14 +31,10 @@ def form_button(desktop, label, what):
 
 def open_extrude(desktop, sketch_name):
     """The ribbon's Extrude, with the sketch `sketch_name` chosen in its form."""
-    desktop.wait_page("(() => { const t = [...document.querySelectorAll('[role=tab]')].find((e) => e.textContent.trim().startsWith('Model'));"
-                      " if (!t) return false; if (t.getAttribute('aria-selected') !== 'true') t.click(); return true; })()",
-                      20, "the Model tab")
+    model_tab(desktop)
     # A click while the part still takes the last OK in can go unanswered: clicked again until the form is up.
     for attempt in range(3):
-        desktop.wait_page("(() => { const e = document.querySelector('[aria-label=\"Expand ribbon\"]'); if (e) e.click();"
-                          " const b = [...document.querySelectorAll('[role=tabpanel] button')].find((e) => e.textContent.trim() === 'Extrude' && !e.disabled);"
-                          " if (!b) return false; b.click(); return true; })()", 30, "the ribbon's Extrude")
+        click_ribbon_extrude(desktop)
         if settled(lambda: desktop.evaluate(f"!!{FORM}"), lambda up: up, 15):
             break
     desktop.wait_page(f"!!{FORM}", 30, "the New Extrude form")
@@ -66,12 +42,6 @@ def open_extrude(desktop, sketch_name):
                       f" const o = s && [...s.options].find((e) => e.text === {json.dumps(sketch_name)}); if (!o) return false;"
                       " if (s.value !== o.value) { Object.getOwnPropertyDescriptor(HTMLSelectElement.prototype, 'value').set.call(s, o.value);"
                       " s.dispatchEvent(new Event('change', { bubbles: true })); } return true; })()", 30, f"{sketch_name} in the form")
-
-
-def tick_through_all(desktop):
-    desktop.wait_page(f"(() => {{ const f = {FORM}; const c = f && [...f.querySelectorAll('label')].find((l) => l.textContent.trim().startsWith('Through all'));"
-                      " const i = c && c.querySelector('input'); if (!i || i.disabled) return false; if (!i.checked) i.click(); return true; })()",
-                      30, "Through all in the Extrude form")
 
 
 def body(control, part):
@@ -104,9 +74,7 @@ def main(program):
     for units, cases in [("mm", [("Top circle", math.pi * 5 ** 2 * 30), ("Side slot", 8 * 4 * 60)]),
                          ("in", [("Side slot", 8 * 4 * 60), ("Top circle", math.pi * 5 ** 2 * 30)])]:
         with window_session(program) as session:
-            os.makedirs(session.profile.app_folder, exist_ok=True)
-            with open(os.path.join(session.profile.app_folder, "preferences.json"), "w") as f:
-                json.dump({"units": units}, f)
+            session.profile.write_preferences({"units": units})
             desktop = session.start()
             control = desktop.control()
             part = block(control)

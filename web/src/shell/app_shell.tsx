@@ -874,56 +874,48 @@ export function UnsavedChangesDialog({ request: asked, live, onAnswer }: { reque
   }, [asked, live]);
   const texts = promptTexts(request);
   return (
-    <div
-      role="dialog"
-      aria-modal="true"
-      aria-label={texts.title}
-      className={`fixed inset-0 ${kModalLayer} flex items-center justify-center bg-black/30`}
-      onKeyDown={(e) => {
-        if (e.key === "Escape") onAnswer("cancel");
-      }}
-    >
-      <div className="w-96 rounded bg-white p-4 shadow-lg">
-        <h2 className="mb-2 font-semibold">{texts.title}</h2>
-        {texts.lines.map((l, i) => (
-          <p key={i}>{l}</p>
-        ))}
-        <div className="mt-4 flex justify-end gap-2">
-          <button onClick={() => onAnswer("discard")}>Don't Save</button>
-          <button onClick={() => onAnswer("cancel")}>Cancel</button>
-          <button autoFocus className="font-semibold" onClick={() => onAnswer("save")}>
-            {texts.primary}
-          </button>
-        </div>
-      </div>
-    </div>
+    <ModalQuestion role="dialog" title={texts.title} lines={texts.lines} width="w-96" onEscape={() => onAnswer("cancel")}>
+      <button onClick={() => onAnswer("discard")}>Don't Save</button>
+      <button onClick={() => onAnswer("cancel")}>Cancel</button>
+      <button autoFocus className="font-semibold" onClick={() => onAnswer("save")}>
+        {texts.primary}
+      </button>
+    </ModalQuestion>
   );
 }
 
 /** A save refused over a file another program changed: modal, so that no toast pushes it out of view. */
 export function ChangedFileDialog({ question, onAnswer }: { question: ChangedFileQuestion; onAnswer: (a: ChangedFileAnswer) => void }) {
   return (
+    <ModalQuestion role="alertdialog" title={question.title} lines={question.lines} width="w-[28rem]" onEscape={() => onAnswer("cancel")}>
+      <button onClick={() => onAnswer("overwrite")}>Save anyway</button>
+      <button onClick={() => onAnswer("saveAs")}>Save As…</button>
+      <button autoFocus className="font-semibold" onClick={() => onAnswer("cancel")}>
+        Cancel
+      </button>
+    </ModalQuestion>
+  );
+}
+
+/** The frame of a modal question: a dimmed layer over the window, the panel with its title and lines, and the
+ * answers (`children`) in a row at its foot; Escape anywhere in it is `onEscape`. */
+function ModalQuestion({ role, title, lines, width, onEscape, children }: { role: "dialog" | "alertdialog"; title: string; lines: string[]; width: string; onEscape: () => void; children: ReactNode }) {
+  return (
     <div
-      role="alertdialog"
+      role={role}
       aria-modal="true"
-      aria-label={question.title}
+      aria-label={title}
       className={`fixed inset-0 ${kModalLayer} flex items-center justify-center bg-black/30`}
       onKeyDown={(e) => {
-        if (e.key === "Escape") onAnswer("cancel");
+        if (e.key === "Escape") onEscape();
       }}
     >
-      <div className="w-[28rem] rounded bg-white p-4 shadow-lg">
-        <h2 className="mb-2 font-semibold">{question.title}</h2>
-        {question.lines.map((l, i) => (
+      <div className={`${width} rounded bg-white p-4 shadow-lg`}>
+        <h2 className="mb-2 font-semibold">{title}</h2>
+        {lines.map((l, i) => (
           <p key={i}>{l}</p>
         ))}
-        <div className="mt-4 flex justify-end gap-2">
-          <button onClick={() => onAnswer("overwrite")}>Save anyway</button>
-          <button onClick={() => onAnswer("saveAs")}>Save As…</button>
-          <button autoFocus className="font-semibold" onClick={() => onAnswer("cancel")}>
-            Cancel
-          </button>
-        </div>
+        <div className="mt-4 flex justify-end gap-2">{children}</div>
       </div>
     </div>
   );
