@@ -4,7 +4,8 @@
 // a sketch of 55,000 lines solved whole,
 // the modeling reference's topic as stored, an assembly's bill of materials
 // with masses, its interference volume before and after a mate seats the
-// block, the mate options of two faces, a drag that the mates allow, a DXF
+// block and that of a lid pushed into its enclosure's rim, settled exactly,
+// the mate options of two faces, a drag that the mates allow, a DXF
 // inspected and imported (its entity counts and the solid it makes), and a
 // selection read back. One desktop start for the whole run.
 // Usage: xvfb-run -a node tools_e2e.mjs <vantorel-mcp> <vantorel-desktop>
@@ -200,6 +201,52 @@ await withRealDesktop(mcpProgram, desktopProgram, async ({ call, root }) => {
   near(grabbed[1], 0, 1e-6, 'rotation about y');
   const kept = JSON.parse(await ok('get_assembly', { model_id: asm }));
   assert.deepEqual(kept.components.find((c) => c.id === 'block').transform.position, [0, 0, 10]);
+
+  // check_interference on an enclosure 80 × 60 × 40, every edge rounded 5,
+  // shelled 2 open at the top (knife edges round the sharp 70 × 50 opening),
+  // and its lid: a plate with a lip 69.6 × 49.6 × 3 below it, resting on the
+  // rim. Pushed s across a wall, the lip cuts into the wall's top over its
+  // length L: per height w above the rounds' centre line the wall runs from
+  // the inner round √(9 − w²) (the inner face from w = 3) to the outer round
+  // √(25 − w²), beyond the opening's edge; the lip reaches s − 0.2 past it.
+  const enclosure = await newPart('Enclosure', [
+    { id: 'f1', type: 'box', size: [80, 60, 40], corner: [-40, -30, 0] },
+    { id: 'f2', type: 'fillet', edges: { all: true }, radius: 5 },
+    { id: 'f3', type: 'shell', thickness: 2, openFaces: { plane: 'max_z' } }]);
+  const lid = await newPart('Lid', [
+    { id: 'f1', type: 'box', size: [80, 60, 3], corner: [-40, -30, 0] },
+    { id: 'f2', type: 'box', size: [69.6, 49.6, 3], corner: [-34.8, -24.8, -3], operation: 'add' }]);
+  const closed = /^Created assembly (\S+);/.exec(await ok('new_assembly', { name: 'Closed' }))[1];
+  await ok('apply_assembly_operations', { model_id: closed, operations: [
+    { op: 'add_component', component: { id: 'box', source: { model: enclosure }, fixed: true } },
+    { op: 'add_component', component: { id: 'lid', source: { model: lid }, fixed: true, transform: { position: [0, 0, 40] } } }] });
+  const quarter = (w, r) => 0.5 * (w * Math.sqrt(r * r - w * w) + r * r * Math.asin(Math.min(w / r, 1)));
+  const lipInWall = (s, length) => {
+    const reach = s - 0.2;
+    const w0 = Math.sqrt(9 - reach * reach);
+    const w1 = Math.sqrt(25 - reach * reach);
+    return length * (reach * (3 - w0) - (quarter(3, 3) - quarter(w0, 3)) + reach * (w1 - 3) + quarter(5, 5) - quarter(w1, 5));
+  };
+  // Patches merge transforms per key: every row gives both parts' rotation.
+  for (const [what, position, rotation, shared] of [
+    ['moved 1 along +x', [1, 0, 40], [0, 0, 0], lipInWall(1, 49.6)],
+    ['moved 1 along +y', [0, 1, 40], [0, 0, 0], lipInWall(1, 69.6)],
+    ['both turned 90° about z, moved 1 along +x', [0, 1, 40], [0, 0, 90], lipInWall(1, 49.6)],
+    ['resting', [0, 0, 40], [0, 0, 0], 0]]) {
+    await ok('apply_assembly_operations', { model_id: closed, operations: [
+      { op: 'update_component', id: 'box', patch: { transform: { rotation } } },
+      { op: 'update_component', id: 'lid', patch: { transform: { position, rotation } } }] });
+    const found = jsonIn(await ok('check_interference', { model_id: closed }));
+    if (shared === 0) {
+      assert.deepEqual(found.pairs, [], what);
+      continue;
+    }
+    assert.equal(found.pairs.length, 1, `${what}: ${JSON.stringify(found)}`);
+    const [lidPair] = found.pairs;
+    assert.deepEqual([lidPair.classification, lidPair.exact, found.method], ['clash', true, 'mesh+exact'], what);
+    // The reply rounds to 4 decimals.
+    near(lidPair.volume, shared, 1e-4, `${what}: the shared volume`);
+  }
 
   // inspect_dxf and import_dxf: a 40 × 20 outline with a Ø8 hole, and a
   // note line on its own layer.

@@ -259,12 +259,48 @@ std::optional<PlacedBodies> place_bodies(const KernelOperations& ops,
   return placed;
 }
 
+// Whether an intersection settled what the bodies share: a body, or the
+// finding that they share nothing.
+bool settled(const kernel::api::KernelResult<ShapeHandle>& shared) {
+  return shared || is_empty_intersection(shared.error());
+}
+
+// What `x` and `y` share. A lid resting on an enclosure with a rounded rim
+// touches the rim's knife edges, where its flat underside is tangent to the
+// rounds, and the kernel refuses operands that touch along such a line,
+// although the touch shares no volume. The line lies on a face of the
+// enclosure's enclosing box, and the part of the lid that only touches lies
+// beyond it: the lid cut down to that box shares what the whole lid shares,
+// without the touch. Either body may be the one reaching beyond the other's
+// box, so both ways are tried, and only once the plain intersection was
+// refused: a pair the kernel settles at once costs nothing more.
+kernel::api::KernelResult<ShapeHandle> shared_part(const KernelOperations& ops,
+                                                   const ShapeHandle& x, const ShapeHandle& y) {
+  using kernel::api::BooleanKind;
+  auto shared = ops.boolean(x, y, BooleanKind::Intersect);
+  if (settled(shared)) return shared;
+  for (const auto& [body, other] : {std::pair{&y, &x}, std::pair{&x, &y}}) {
+    const auto box = ops.enclosing_box(*other);
+    if (!box || box->empty()) continue;
+    const auto cuboid = ops.box(box->min, box->max);
+    if (!cuboid) continue;
+    auto inside = ops.boolean(*body, *cuboid, BooleanKind::Intersect);
+    if (!inside) {
+      if (is_empty_intersection(inside.error())) return inside;
+      continue;
+    }
+    auto clipped = ops.boolean(*other, *inside, BooleanKind::Intersect);
+    if (settled(clipped)) return clipped;
+  }
+  return shared;
+}
+
 // The summed exact shared volume, or nothing when any step failed.
 std::optional<double> exact_shared_volume(const KernelOperations& ops, const PlacedBodies& a, const PlacedBodies& b) {
   double total = 0.0;
   for (const ShapeHandle& x : a) {
     for (const ShapeHandle& y : b) {
-      const auto shared = ops.boolean(x, y, kernel::api::BooleanKind::Intersect);
+      const auto shared = shared_part(ops, x, y);
       if (!shared) {
         if (is_empty_intersection(shared.error())) continue;
         return std::nullopt;
