@@ -1,5 +1,5 @@
-import { describe, expect, it } from "vitest";
-import { runInSlices, type SliceClock } from "./stepped_work";
+import { afterEach, describe, expect, it, vi } from "vitest";
+import { pageClock, runInSlices, type SliceClock } from "./stepped_work";
 
 /** A clock that each step moves on by its own milliseconds; the page's turns are counted and given at once. */
 function steppedClock() {
@@ -53,5 +53,23 @@ describe("work in slices", () => {
     expect(await runInSlices(steps, () => cancelled, slices, 8)).toBeNull();
     expect(log).toEqual(["step 0", "step 1", "ended"]);
     expect(clock.turns).toBe(1);
+  });
+
+  afterEach(() => {
+    vi.useRealTimers();
+    vi.unstubAllGlobals();
+  });
+
+  it("waits for the page's timer while the page is shown, and not while it is hidden", async () => {
+    vi.useFakeTimers();
+    for (const [visibilityState, waits] of [["visible", true], ["hidden", false]] as const) {
+      vi.stubGlobal("document", { visibilityState });
+      let turned = false;
+      void pageClock.yieldToPage().then(() => (turned = true));
+      await Promise.resolve();
+      expect(turned).toBe(!waits);
+      await vi.runAllTimersAsync();
+      expect(turned).toBe(true);
+    }
   });
 });

@@ -9,9 +9,14 @@ export interface SliceClock {
   yieldToPage(): Promise<void>;
 }
 
+/**
+ * The page's own clock. A hidden page takes no input, and its timers may be held back for a second or more, so it
+ * goes on at once instead of waiting for them.
+ */
 export const pageClock: SliceClock = {
   now: () => performance.now(),
-  yieldToPage: () => new Promise((resolve) => setTimeout(resolve, 0)),
+  yieldToPage: () =>
+    typeof document !== "undefined" && document.visibilityState === "hidden" ? Promise.resolve() : new Promise((resolve) => setTimeout(resolve, 0)),
 };
 
 /**
