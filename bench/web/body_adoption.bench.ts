@@ -3,9 +3,13 @@
 // (bounds, drawn geometry, edge lines, looks), for a mesh of the size of the
 // 96-hole grid (a 300 × 200 × 10 plate, 12 × 8 through holes Ø4: about
 // 146,000 triangles, 390 faces, 1,164 edges), and the first pick after it, which
-// builds the body's picking hierarchy. Run from web/ with `npm run bench`.
+// builds the body's picking hierarchy. Then the same for a faceted scan of
+// 150,000 triangles, each its own face with three edges of two points (what
+// a faceted STEP file opens as), in one go and made ready in steps first.
+// Run from web/ with `npm run bench`.
 import { bench, describe } from "vitest";
 import { kKdmHeaderBytes, kKdmMagic, readKdmMesh } from "../../web/src/mesh/kdm";
+import { meshPreparationSteps } from "../../web/src/viewport/body_meshes";
 import { captureEngine } from "../../web/src/viewport/test_meshes";
 
 // A plate's two sides as grids of 19,208 triangles each, then per hole four
@@ -105,5 +109,67 @@ describe("a new revision of the 96-hole grid", () => {
   bench("adopt it, then the first pick", () => {
     engine.loadBody("m/b0", readKdmMesh(buffer));
     engine.pick(400, 300, 6);
+  });
+});
+
+// A strip-wound torus (R 40, r 15) of `triangles` facets as the kernel writes
+// a faceted body: per facet three vertices of its own, its face, and three
+// edges of two points each.
+function facetedScanBuffer(triangles: number): ArrayBuffer {
+  const around = Math.round(Math.sqrt((triangles / 2) * 1.25));
+  const tube = Math.floor(triangles / 2 / around);
+  const point = (i: number, j: number) => {
+    const u = (2 * Math.PI * i) / around;
+    const v = (2 * Math.PI * j) / tube;
+    const w = 40 + 15 * Math.cos(v);
+    return [w * Math.cos(u), w * Math.sin(u), 15 * Math.sin(v)];
+  };
+  const facets: number[][] = [];
+  for (let i = 0; i < around; i++)
+    for (let j = 0; j < tube; j++) {
+      const [a, b, c, d] = [point(i, j), point(i + 1, j), point(i + 1, j + 1), point(i, j + 1)];
+      facets.push([...a!, ...b!, ...c!], [...a!, ...c!, ...d!]);
+    }
+  const F = facets.length;
+  const V = 3 * F;
+  const E = 3 * F;
+  const P = 2 * E;
+  const buffer = new ArrayBuffer(kKdmHeaderBytes + 4 * (6 * V + V + 3 * F + 3 * P + 3 * E));
+  const u32 = new Uint32Array(buffer);
+  const f32 = new Float32Array(buffer);
+  u32.set([kKdmMagic, 1, V, V, F, E, P, 0]);
+  const at = { positions: 8, normals: 8 + 3 * V, indices: 8 + 6 * V, faces: 8 + 7 * V };
+  const edges = at.faces + 3 * F;
+  facets.forEach((f, t) => {
+    f32.set(f, at.positions + 9 * t);
+    for (let k = 0; k < 3; k++) {
+      f32.set([0, 0, 1], at.normals + 9 * t + 3 * k);
+      u32[at.indices + 3 * t + k] = 3 * t + k;
+      const e = 3 * t + k;
+      f32.set([...f.slice(3 * k, 3 * k + 3), ...f.slice(3 * ((k + 1) % 3), 3 * ((k + 1) % 3) + 3)], edges + 6 * e);
+      u32.set([2 * e, 2], edges + 3 * P + 2 * e);
+      u32[edges + 3 * P + 2 * E + e] = 1 + e;
+    }
+    u32.set([3 * t, 3], at.faces + 2 * t);
+    u32[at.faces + 2 * F + t] = 1 + t;
+  });
+  return buffer;
+}
+
+const scan = facetedScanBuffer(150000);
+// A viewport of its own, so that the grid's pick above meets the grid alone.
+const { e: scanEngine } = captureEngine();
+scanEngine.loadBody("m/scan", readKdmMesh(scan));
+
+describe("a faceted scan of 150,000 triangles", () => {
+  bench("take it in one go (read and load the body)", () => {
+    scanEngine.loadBody("m/scan", readKdmMesh(scan));
+  });
+  bench("make it ready in steps, then load the body", () => {
+    const mesh = readKdmMesh(scan);
+    const steps = meshPreparationSteps(mesh);
+    let next = steps.next();
+    while (!next.done) next = steps.next();
+    scanEngine.loadBody("m/scan", mesh, { prepared: next.value });
   });
 });

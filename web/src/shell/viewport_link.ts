@@ -34,7 +34,7 @@ export function linkViewport(engine: ViewerEngine, store: UiStore, source: Sourc
     recent,
     openFile: (path) => source.openFile(path),
     listModels: () => source.listModels(),
-    loadMeshes: (summary) => firstLoad(summary, source, viewport, store, palette),
+    loadMeshes: (summary) => firstLoad(summary, source, viewport, store, palette, { cancelled: parts.supersededFrom(summary.modelId) }),
     viewportReady: () => !engine.isDisposed,
     fitAll: () => engine.fitAll(),
     discard: async (modelId) => {

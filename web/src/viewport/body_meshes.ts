@@ -1,33 +1,135 @@
 // A loaded body as the viewport draws it: its display mesh as geometry with
 // a bounding-volume hierarchy for picking, a base material, the edge lines
 // (cut to a section's kept half), its box and its topology; and what can be
-// read off it in world coordinates once the body is placed.
+// read off it in world coordinates once the body is placed. What a view reads
+// off its mesh (bounds, edge segments, id lookups) costs time linear in the
+// mesh and can be read ahead in steps of at most a given number of items, so
+// that a large part is taken without holding the page: the view built from
+// figures read in steps equals the one built in one go.
 import * as THREE from "three";
 import { LineSegments2 } from "three/examples/jsm/lines/LineSegments2.js";
 import { LineSegmentsGeometry } from "three/examples/jsm/lines/LineSegmentsGeometry.js";
 import type { LineMaterial } from "three/examples/jsm/lines/LineMaterial.js";
 import { MeshBVH } from "three-mesh-bvh";
 import type { KdmMesh } from "../mesh/kdm";
-import { isFaceRangesSorted } from "../mesh/queries";
 import type { EntityRef } from "../store/ui_store";
-import type { BodyView } from "./engine_types";
+import type { BodyView, MeshFigures, PreparedMesh } from "./engine_types";
 import { BodyTopology, type EntityInfo } from "./entity_info";
 import { clipSegments, type Section } from "./overlay_math";
-import { bodyBox, growBounds, isValidBox, sphereOfBox, type Vec3 } from "./scene_math";
+import { sanitizeMesh, type SanitizeResult } from "./sanitize";
+import { emptyBox, growBounds, isValidBox, sphereOfBox, type Box, type Vec3 } from "./scene_math";
 import { faceAxisFromNormals } from "./view_math";
 
-/** The drawn form of a sanitized mesh, its edge lines already cut to the section. */
+/**
+ * Items (vertices, edges, faces) one step of reading a mesh's figures takes at most: a few milliseconds of the
+ * page's time each, so that a step between two of the page's frames leaves it its input.
+ */
+export const kMeshItemsPerStep = 16384;
+
+/** Runs `work` over [0, count) in pieces of at most `chunk` items, yielding each piece's size after it. */
+function* inPieces(count: number, chunk: number, work: (from: number, to: number) => void): Generator<number, void> {
+  for (let from = 0; from < count; from += chunk) {
+    const to = Math.min(count, from + chunk);
+    work(from, to);
+    yield to - from;
+  }
+}
+
+/** How many numbers of `a` are not finite. */
+function countNonFinite(a: Float32Array, from: number, to: number): number {
+  let bad = 0;
+  for (let i = from; i < to; i++) if (!Number.isFinite(a[i]!)) bad++;
+  return bad;
+}
+
+/**
+ * Reads a sanitized mesh's figures in steps of at most `chunk` items (vertices, edges or faces), yielding the items
+ * of each step; returns the figures, the same whatever the step size.
+ */
+export function* meshFigureSteps(mesh: KdmMesh, chunk = kMeshItemsPerStep): Generator<number, MeshFigures> {
+  const p = mesh.positions;
+  const vertices = p.length / 3;
+  const b = [Infinity, Infinity, Infinity, -Infinity, -Infinity, -Infinity];
+  yield* inPieces(vertices, chunk, (from, to) => growBounds(b, p.subarray(3 * from, 3 * to), false));
+  const cx = (b[0]! + b[3]!) / 2;
+  const cy = (b[1]! + b[4]!) / 2;
+  const cz = (b[2]! + b[5]!) / 2;
+  let farthest = 0;
+  yield* inPieces(vertices, chunk, (from, to) => {
+    for (let i = 3 * from; i < 3 * to; i += 3) {
+      const dx = cx - p[i]!;
+      const dy = cy - p[i + 1]!;
+      const dz = cz - p[i + 2]!;
+      farthest = Math.max(farthest, dx * dx + dy * dy + dz * dz);
+    }
+  });
+  const grown = [...b];
+  yield* inPieces(mesh.edgePoints.length / 3, chunk, (from, to) => growBounds(grown, mesh.edgePoints.subarray(3 * from, 3 * to), true));
+  const box: Box = grown.every(Number.isFinite) ? { min: [grown[0]!, grown[1]!, grown[2]!], max: [grown[3]!, grown[4]!, grown[5]!] } : emptyBox();
+
+  const segments = yield* edgeSegmentSteps(mesh, chunk);
+  const faceIndexById = new Map<number, number>();
+  yield* inPieces(mesh.faceIds.length, chunk, (from, to) => {
+    for (let i = from; i < to; i++) faceIndexById.set(mesh.faceIds[i]!, i);
+  });
+  const edgeIndexById = new Map<number, number>();
+  yield* inPieces(mesh.edgeIds.length, chunk, (from, to) => {
+    for (let i = from; i < to; i++) edgeIndexById.set(mesh.edgeIds[i]!, i);
+  });
+  let facesAscend = true;
+  yield* inPieces(mesh.faceCount, chunk, (from, to) => {
+    for (let i = Math.max(1, from); i < to && facesAscend; i++) {
+      if (mesh.faceRanges[2 * i]! < mesh.faceRanges[2 * (i - 1)]!) facesAscend = false;
+    }
+  });
+  return { mesh, positionBounds: b, farthestSquared: farthest, box, segments, faceIndexById, edgeIndexById, facesAscend };
+}
+
+/** Drains steps to their result. */
+function drain<T>(steps: Generator<unknown, T>): T {
+  for (;;) {
+    const next = steps.next();
+    if (next.done) return next.value;
+  }
+}
+
+/** A sanitized mesh's figures read in one go. */
+export function meshFigures(mesh: KdmMesh): MeshFigures {
+  return drain(meshFigureSteps(mesh, Infinity));
+}
+
+/**
+ * Makes a decoded mesh ready for the view in steps of at most `chunk` items: the scan for non-finite numbers, the
+ * sanitizing where it finds any (at once: such meshes are rare), then the figures.
+ */
+export function* meshPreparationSteps(decoded: KdmMesh, chunk = kMeshItemsPerStep): Generator<number, PreparedMesh> {
+  let bad = 0;
+  yield* inPieces(decoded.positions.length / 3, chunk, (from, to) => (bad += countNonFinite(decoded.positions, 3 * from, 3 * to)));
+  yield* inPieces(decoded.edgePoints.length / 3, chunk, (from, to) => (bad += countNonFinite(decoded.edgePoints, 3 * from, 3 * to)));
+  const sanitized: SanitizeResult = bad === 0 ? { mesh: decoded, badVertices: 0, badEdgeNumbers: 0, droppedTriangles: 0 } : sanitizeMesh(decoded);
+  const figures = yield* meshFigureSteps(sanitized.mesh, chunk);
+  return { decoded, sanitized, figures };
+}
+
+/** A decoded mesh made ready in one go. */
+export function prepareMesh(decoded: KdmMesh): PreparedMesh {
+  return drain(meshPreparationSteps(decoded, Infinity));
+}
+
+/** The drawn form of a sanitized mesh, its edge lines already cut to the section; its figures are read here unless given. */
 export function createBodyView(
   key: string,
   mesh: KdmMesh,
   look: { colour: string; visible: boolean },
   shared: { clipping: THREE.Plane[]; edgeMaterial: LineMaterial; section: Section | null },
+  given?: MeshFigures,
 ): BodyView {
+  const figures = given?.mesh === mesh ? given : meshFigures(mesh);
   const geometry = new THREE.BufferGeometry();
   geometry.setAttribute("position", new THREE.BufferAttribute(mesh.positions, 3));
   geometry.setAttribute("normal", new THREE.BufferAttribute(mesh.normals, 3));
   geometry.setIndex(new THREE.BufferAttribute(mesh.indices, 1));
-  setPositionBounds(geometry, mesh.positions);
+  setPositionBounds(geometry, figures);
 
   const baseMaterial = new THREE.MeshStandardMaterial({
     color: look.colour,
@@ -45,9 +147,8 @@ export function createBodyView(
   group.name = `body:${key}`;
   group.add(faces);
 
-  const segments = edgeSegmentsOf(mesh);
-
-  const box = bodyBox(mesh.positions, mesh.edgePoints);
+  const segments = figures.segments;
+  const box = figures.box;
   let bvh: MeshBVH | null | undefined;
   const view: BodyView = {
     key,
@@ -60,11 +161,11 @@ export function createBodyView(
     edges: null,
     box,
     sphere: sphereOfBox(box),
-    faceIndexById: new Map(Array.from(mesh.faceIds, (id, i) => [id, i])),
-    edgeIndexById: new Map(Array.from(mesh.edgeIds, (id, i) => [id, i])),
-    facesAscend: isFaceRangesSorted(mesh),
+    faceIndexById: figures.faceIndexById,
+    edgeIndexById: figures.edgeIndexById,
+    facesAscend: figures.facesAscend,
     appearanceSignature: "",
-    topology: new BodyTopology(mesh),
+    topology: new BodyTopology(mesh, figures),
     // Built at the first pick, not here: a new revision is drawn without
     // waiting for a hierarchy that only picking reads. Indirect: a direct
     // BVH reorders the index buffer in place, which is the mesh's own, and
@@ -86,36 +187,31 @@ export function createBodyView(
 
 /**
  * The bounding box and sphere three.js computes for a geometry's positions (the box's centre, the farthest vertex
- * from it), in two plain loops instead of its per-vertex readers: a new revision of a large part waits for them
- * before its first frame.
+ * from it), from the figures read in plain loops instead of its per-vertex readers: a new revision of a large part
+ * waits for them before its first frame.
  */
-function setPositionBounds(geometry: THREE.BufferGeometry, positions: Float32Array): void {
-  const b = [Infinity, Infinity, Infinity, -Infinity, -Infinity, -Infinity];
-  growBounds(b, positions, false);
+function setPositionBounds(geometry: THREE.BufferGeometry, figures: MeshFigures): void {
+  const b = figures.positionBounds;
   const box = new THREE.Box3(new THREE.Vector3(b[0], b[1], b[2]), new THREE.Vector3(b[3], b[4], b[5]));
-  const centre = box.getCenter(new THREE.Vector3());
-  let farthest = 0;
-  for (let i = 0; i < positions.length; i += 3) {
-    const dx = centre.x - positions[i]!;
-    const dy = centre.y - positions[i + 1]!;
-    const dz = centre.z - positions[i + 2]!;
-    farthest = Math.max(farthest, dx * dx + dy * dy + dz * dz);
-  }
   geometry.boundingBox = box;
-  geometry.boundingSphere = new THREE.Sphere(centre, Math.sqrt(farthest));
+  geometry.boundingSphere = new THREE.Sphere(box.getCenter(new THREE.Vector3()), Math.sqrt(figures.farthestSquared));
 }
 
-/** Every segment of the mesh's edge polylines, end to end: six numbers a segment. */
-function edgeSegmentsOf(mesh: KdmMesh): Float32Array {
+/** Every segment of the mesh's edge polylines, end to end (six numbers a segment), in steps of at most `chunk` edges. */
+function* edgeSegmentSteps(mesh: KdmMesh, chunk: number): Generator<number, Float32Array> {
   let total = 0;
-  for (let e = 0; e < mesh.edgeCount; e++) total += Math.max(0, mesh.edgeRanges[2 * e + 1]! - 1);
+  yield* inPieces(mesh.edgeCount, chunk, (from, to) => {
+    for (let e = from; e < to; e++) total += Math.max(0, mesh.edgeRanges[2 * e + 1]! - 1);
+  });
   const out = new Float32Array(6 * total);
   let at = 0;
-  for (let e = 0; e < mesh.edgeCount; e++) {
-    const start = mesh.edgeRanges[2 * e]!;
-    const count = mesh.edgeRanges[2 * e + 1]!;
-    for (let p = start; p + 1 < start + count; p++, at += 6) out.set(mesh.edgePoints.subarray(3 * p, 3 * p + 6), at);
-  }
+  yield* inPieces(mesh.edgeCount, chunk, (from, to) => {
+    for (let e = from; e < to; e++) {
+      const start = mesh.edgeRanges[2 * e]!;
+      const count = mesh.edgeRanges[2 * e + 1]!;
+      for (let q = start; q + 1 < start + count; q++, at += 6) out.set(mesh.edgePoints.subarray(3 * q, 3 * q + 6), at);
+    }
+  });
   return out;
 }
 

@@ -11,6 +11,7 @@ import type { Appearance, FaceAppearance } from "./appearance";
 import type { BodyTopology } from "./entity_info";
 import type { Section } from "./overlay_math";
 import type { CanvasLike, TextureLoaderLike } from "./overlay_layers";
+import type { SanitizeResult } from "./sanitize";
 import type { EnvironmentPreset } from "./render_settings";
 import type { Box, Sphere, Vec3 } from "./scene_math";
 
@@ -73,6 +74,31 @@ export interface LoadOptions {
   appearance?: Appearance | null;
   faceAppearances?: FaceAppearance[] | null;
   fit?: boolean;
+  /** The mesh made ready ahead (in steps) from the mesh given; loading reads it then instead of the mesh. */
+  prepared?: PreparedMesh;
+}
+
+/** What a view reads off a sanitized mesh before it can be drawn. */
+export interface MeshFigures {
+  /** The mesh they were read off. */
+  mesh: KdmMesh;
+  /** The positions' least x, y, z, then greatest. */
+  positionBounds: number[];
+  /** The largest squared distance of a vertex from the centre of the positions' box. */
+  farthestSquared: number;
+  /** The positions' box grown by every finite edge point; empty when a bound is not finite. */
+  box: Box;
+  segments: Float32Array;
+  faceIndexById: Map<number, number>;
+  edgeIndexById: Map<number, number>;
+  facesAscend: boolean;
+}
+
+/** A decoded mesh made ready for the view: sanitized, its figures read. */
+export interface PreparedMesh {
+  decoded: KdmMesh;
+  sanitized: SanitizeResult;
+  figures: MeshFigures;
 }
 
 /** A loaded body as the engine draws it; every room of the engine reads it. */

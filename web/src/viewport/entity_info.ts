@@ -23,9 +23,13 @@ export class BodyTopology {
   readonly faceIndexById: Map<number, number>;
   readonly edgeIndexById: Map<number, number>;
 
-  constructor(readonly mesh: KdmMesh) {
-    this.faceIndexById = new Map(Array.from(mesh.faceIds, (id, i) => [id, i]));
-    this.edgeIndexById = new Map(Array.from(mesh.edgeIds, (id, i) => [id, i]));
+  /** The lookups by id may come ready-made: a view reads them off its mesh ahead, in steps. */
+  constructor(
+    readonly mesh: KdmMesh,
+    lookups?: { faceIndexById: Map<number, number>; edgeIndexById: Map<number, number> },
+  ) {
+    this.faceIndexById = lookups?.faceIndexById ?? new Map(Array.from(mesh.faceIds, (id, i) => [id, i]));
+    this.edgeIndexById = lookups?.edgeIndexById ?? new Map(Array.from(mesh.edgeIds, (id, i) => [id, i]));
   }
 
   topologyVertices(): TopologyVertices {

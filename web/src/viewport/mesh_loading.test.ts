@@ -4,6 +4,8 @@ import { createUiStore } from "../store/ui_store";
 import { fixtureBytes } from "../mesh/kdm_fixtures";
 import { readKdmMesh, type KdmMesh } from "../mesh/kdm";
 import { AssemblyMeshLoader, BodyPalette, PartMeshLoader, firstLoad, isIdentity, transformKey, transformedMesh, type MeshViewport } from "./mesh_loading";
+import type { PreparedMesh } from "./engine_types";
+import type { SliceClock } from "./stepped_work";
 
 class FakeViewport implements MeshViewport {
   isDisposed = false;
@@ -11,9 +13,13 @@ class FakeViewport implements MeshViewport {
   looks = new Map<string, unknown>();
   loads: string[] = [];
   fits = 0;
-  loadBody(key: string, mesh: KdmMesh, o: { color?: string; visible?: boolean }) {
+  /** Whether each load came with its mesh made ready ahead for that very mesh. */
+  preparedFor: boolean[] = [];
+  loadBody(key: string, mesh: KdmMesh, o: { color?: string; visible?: boolean; prepared?: PreparedMesh }) {
     this.loads.push(key);
-    this.bodies.set(key, { mesh, ...o });
+    this.preparedFor.push(o.prepared?.decoded === mesh);
+    const { prepared: _, ...look } = o;
+    this.bodies.set(key, { mesh, ...look });
   }
   removeBody(key: string) {
     this.bodies.delete(key);
@@ -164,6 +170,85 @@ describe("part mesh reloads", () => {
     await firstLoad(summary, { fetchMesh: async () => fixtureBytes("tetrahedron") }, () => vp, store, palette);
     expect(store.getState().bodyColors["m/a"]).toBe("#c3ccd6");
     expect(palette.take()).toBe("#d6cbb4");
+  });
+});
+
+/** A page whose every step uses up its slice: the page's turns wait here until the test gives them. */
+class TurnByTurn implements SliceClock {
+  private t = 0;
+  turns: Array<() => void> = [];
+  now() {
+    return (this.t += 100);
+  }
+  yieldToPage() {
+    return new Promise<void>((resolve) => this.turns.push(resolve));
+  }
+  /** Gives the page its waiting turn, then lets what follows it run. */
+  async turn() {
+    this.turns.shift()?.();
+    await new Promise((resolve) => setTimeout(resolve, 0));
+  }
+  /** Gives turns until none is waiting. */
+  async drain() {
+    await new Promise((resolve) => setTimeout(resolve, 0));
+    for (let i = 0; this.turns.length > 0 && i < 10000; i++) await this.turn();
+  }
+}
+
+describe("large meshes taken in slices", () => {
+  function sliced() {
+    const store = createUiStore();
+    const vp = new FakeViewport();
+    const fetcher = new ControlledFetcher();
+    const palette = new BodyPalette();
+    const clock = new TurnByTurn();
+    const loader = new PartMeshLoader(fetcher, () => vp, store, palette, clock);
+    return { store, vp, fetcher, palette, clock, loader };
+  }
+
+  it("shows the revision before until the new one is ready whole, and a newer revision mid-take cancels it", async () => {
+    const { store, vp, fetcher, clock, loader } = sliced();
+    const first = loader.loadPartMeshes("m", [body("a", "a@1"), body("b", "b@1")]);
+    fetcher.answer("a@1");
+    fetcher.answer("b@1");
+    await clock.drain();
+    expect(await first).toBe(true);
+    expect(vp.preparedFor).toEqual([true, true]);
+
+    const older = loader.loadPartMeshes("m", [body("a", "a@2"), body("b", "b@2")]);
+    fetcher.answer("a@2", fixtureBytes("seams"));
+    fetcher.answer("b@2", fixtureBytes("seams"));
+    await new Promise((resolve) => setTimeout(resolve, 0));
+    for (let i = 0; i < 3; i++) await clock.turn();
+    // Mid-take: the page had its turns, and the view still shows the whole revision before.
+    expect(clock.turns).toHaveLength(1);
+    expect(vp.loads).toEqual(["m/a", "m/b"]);
+    expect(store.getState().shownMeshes).toEqual({ "m/a": "a@1", "m/b": "b@1" });
+
+    const newer = loader.loadPartMeshes("m", [body("a", "a@3")]);
+    fetcher.answer("a@3");
+    await clock.drain();
+    expect(await older).toBe(false);
+    expect(await newer).toBe(true);
+    expect(vp.loads).toEqual(["m/a", "m/b", "m/a"]);
+    expect(vp.bodies.get("m/a")!.mesh.faceCount).toBe(4);
+    expect(vp.bodyIds()).toEqual(["m/a"]);
+    expect(store.getState().shownMeshes).toEqual({ "m/a": "a@3" });
+  });
+
+  it("a first load whose model closes mid-take shows nothing and takes no colour", async () => {
+    const { store, vp, palette, clock, loader } = sliced();
+    const summary = { modelId: "m", name: "M", kind: "part" as const, bodies: [body("a", "a@1")] };
+    const load = firstLoad(summary, { fetchMesh: async () => fixtureBytes("seams") }, () => vp, store, palette, { cancelled: loader.supersededFrom("m"), clock });
+    await new Promise((resolve) => setTimeout(resolve, 0));
+    await clock.turn();
+    loader.forget("m");
+    await clock.drain();
+    await load;
+    expect(vp.loads).toEqual([]);
+    expect(store.getState().bodyColors).toEqual({});
+    expect(store.getState().shownMeshes).toEqual({});
+    expect(palette.take()).toBe("#c3ccd6");
   });
 });
 

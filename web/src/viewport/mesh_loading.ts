@@ -1,6 +1,9 @@
 // Fetching, decoding and showing body meshes. Only the latest load of a
 // model reaches the viewport (a generation number per model); a failed
-// fetch leaves the previous meshes shown.
+// fetch leaves the previous meshes shown. A model's meshes are made ready
+// for the view in slices of the page's time, so that a large one does not
+// hold the page; they reach the view together once all are ready, so the
+// view shows the model whole, the revision before it until then.
 import { errorText } from "../bridge/errors";
 import type { BodyRecord, ModelSummary } from "../bridge/model_source";
 import { bodyKey } from "../store/body_keys";
@@ -8,11 +11,14 @@ import type { UiStore } from "../store/ui_store";
 import { kBodyPalette } from "./scene_math";
 import type { Appearance, FaceAppearance } from "./appearance";
 import { readKdmMesh, type KdmMesh } from "../mesh/kdm";
+import { meshPreparationSteps } from "./body_meshes";
+import type { PreparedMesh } from "./engine_types";
+import { pageClock, runInSlices, type SliceClock } from "./stepped_work";
 
 /** What loading needs of the viewport. */
 export interface MeshViewport {
   readonly isDisposed: boolean;
-  loadBody(key: string, mesh: KdmMesh, options: { color?: string; visible?: boolean }): void;
+  loadBody(key: string, mesh: KdmMesh, options: { color?: string; visible?: boolean; prepared?: PreparedMesh }): void;
   removeBody(key: string): void;
   hasBody(key: string): boolean;
   bodyIds(): string[];
@@ -59,6 +65,31 @@ const lookOf = (b: BodyRecord) => ({
   faces: (Array.isArray(b.faceAppearances) ? b.faceAppearances : []) as FaceAppearance[],
 });
 
+/** A fetched mesh decoded and made ready for the view. */
+interface ReadyMesh {
+  mesh: KdmMesh;
+  prepared: PreparedMesh;
+}
+
+/** Decodes the fetched meshes and makes them ready in slices; null once `cancelled` held between two slices. */
+function prepareInSlices(buffers: ArrayBuffer[], cancelled: () => boolean, clock: SliceClock): Promise<ReadyMesh[] | null> {
+  function* steps(): Generator<number, ReadyMesh[]> {
+    const ready: ReadyMesh[] = [];
+    for (const buffer of buffers) {
+      const mesh = readKdmMesh(buffer);
+      ready.push({ mesh, prepared: yield* meshPreparationSteps(mesh) });
+    }
+    return ready;
+  }
+  return runInSlices(steps(), cancelled, clock);
+}
+
+export interface FirstLoadOptions {
+  /** A newer load of the model (or its close) took the place of this one: nothing of it is shown. */
+  cancelled?: () => boolean;
+  clock?: SliceClock;
+}
+
 /** The first load of an opened model: every body, in parallel, with the next palette colours. */
 export async function firstLoad(
   summary: ModelSummary,
@@ -66,17 +97,20 @@ export async function firstLoad(
   viewport: () => MeshViewport | null,
   store: UiStore,
   palette: BodyPalette,
+  options: FirstLoadOptions = {},
 ): Promise<void> {
+  const cancelled = options.cancelled ?? (() => false);
   const buffers = await Promise.all(summary.bodies.map((b) => source.fetchMesh(b.meshPath)));
+  const ready = await prepareInSlices(buffers, cancelled, options.clock ?? pageClock);
   const vp = viewport();
-  if (!vp || vp.isDisposed) return;
+  if (!ready || cancelled() || !vp || vp.isDisposed) return;
   vp.batchBodies(() => {
     summary.bodies.forEach((b, i) => {
       const key = bodyKey(summary.modelId, b.bodyId);
-      const mesh = readKdmMesh(buffers[i]!);
+      const { mesh, prepared } = ready[i]!;
       const colour = palette.take();
       store.getState().setBodyColor(key, colour);
-      vp.loadBody(key, mesh, { color: colour, visible: !store.getState().hiddenBodies[key] });
+      vp.loadBody(key, mesh, { color: colour, visible: !store.getState().hiddenBodies[key], prepared });
       const look = lookOf(b);
       if (look.appearance || look.faces.length) vp.setBodyAppearance(key, look.appearance, look.faces, colour);
     });
@@ -109,11 +143,18 @@ export class PartMeshLoader {
     private viewport: () => MeshViewport | null,
     private store: UiStore,
     private palette: BodyPalette,
+    private clock: SliceClock = pageClock,
   ) {}
 
   /** A closed model: a load still on its way for it never reaches the viewport. */
   forget(modelId: string): void {
     this.generations.set(modelId, (this.generations.get(modelId) ?? 0) + 1);
+  }
+
+  /** Whether a load of the model began, or the model closed, since this call: a first load ends then. */
+  supersededFrom(modelId: string): () => boolean {
+    const generation = this.generations.get(modelId) ?? 0;
+    return () => (this.generations.get(modelId) ?? 0) !== generation;
   }
 
   async loadPartMeshes(modelId: string, bodies: BodyRecord[], options: PartLoadOptions = {}): Promise<boolean> {
@@ -137,15 +178,18 @@ export class PartMeshLoader {
       }
       return false;
     }
+    if (!latest()) return false;
+    const ready = await prepareInSlices(buffers, () => !latest(), this.clock);
     const now = this.viewport();
-    if (!now || now.isDisposed || !latest()) return false;
+    if (!ready || !now || now.isDisposed || !latest()) return false;
 
     const hidden = this.store.getState().hiddenBodies;
     now.batchBodies(() => {
       toFetch.forEach((b, i) => {
         const key = bodyKey(modelId, b.bodyId);
         const colour = colourFor(this.store, this.palette, key);
-        now.loadBody(key, readKdmMesh(buffers[i]!), { color: colour, visible: !hidden[key] });
+        const { mesh, prepared } = ready[i]!;
+        now.loadBody(key, mesh, { color: colour, visible: !hidden[key], prepared });
       });
       for (const b of bodies) {
         const key = bodyKey(modelId, b.bodyId);

@@ -374,13 +374,14 @@ export class ViewerEngine {
 
   loadBody(key: string, decoded: KdmMesh, options: LoadOptions = {}): void {
     this.checkLive();
-    const sanitized = sanitizeMesh(decoded);
+    const prepared = options.prepared?.decoded === decoded ? options.prepared : null;
+    const sanitized = prepared?.sanitized ?? sanitizeMesh(decoded);
     if (sanitized.mesh !== decoded) this.deps.warn(sanitizeWarning(key, sanitized));
     const mesh = sanitized.mesh;
     this.disposeBody(key);
     if (options.visible === false) this.hiddenBodies.add(key);
     else this.hiddenBodies.delete(key);
-    const view = createBodyView(key, mesh, { colour: options.color ?? this.colours.face, visible: this.drawn(key) }, { clipping: this.clipping, edgeMaterial: this.edgeMaterial, section: this.section });
+    const view = createBodyView(key, mesh, { colour: options.color ?? this.colours.face, visible: this.drawn(key) }, { clipping: this.clipping, edgeMaterial: this.edgeMaterial, section: this.section }, prepared?.figures);
     this.bodies.set(key, view);
     this.scene.add(view.group);
 
