@@ -1,15 +1,15 @@
 // The model list's answer: 1,000 summaries of 100 bodies each written in
-// declaration order, against the same records through their value trees
-// and the member-order shape.
+// declaration order, against the same records as value trees written in
+// key order (the form of change events).
 #include <benchmark/benchmark.h>
 
 #include <string>
 #include <vector>
 
+#include "base/json/json.hpp"
 #include "base/json/value.hpp"
 #include "core/regen/values/model_info.hpp"
 #include "shell/commands/writers/model_summary.hpp"
-#include "shell/commands/writers/shaped_json.hpp"
 
 namespace {
 
@@ -64,20 +64,22 @@ void BM_ModelSummariesDirect(benchmark::State& state) {
 }
 BENCHMARK(BM_ModelSummariesDirect)->Unit(benchmark::kMillisecond);
 
-void BM_ModelSummariesThroughValueTrees(benchmark::State& state) {
+// The same records as a change event carries them: value trees written in
+// key order.
+void BM_ModelSummariesEventForm(benchmark::State& state) {
   const auto infos = summaries(1000, 100);
-  namespace w = vantorel::shell::commands::writers;
   std::size_t bytes = 0;
   for (auto _ : state) {
     vantorel::base::json::Value::Array trees;
     for (const auto& info : infos) trees.push_back(vantorel::core::regen::to_json_value(info));
-    const std::string text = w::shaped_text(vantorel::base::json::Value(std::move(trees)), &w::shapes::kModelSummaries);
+    const std::string text =
+        vantorel::base::json::to_text(vantorel::base::json::Value(std::move(trees)));
     bytes = text.size();
     benchmark::DoNotOptimize(text.data());
   }
   state.counters["bytes"] = static_cast<double>(bytes);
 }
-BENCHMARK(BM_ModelSummariesThroughValueTrees)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ModelSummariesEventForm)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

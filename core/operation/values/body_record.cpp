@@ -7,12 +7,8 @@
 namespace vantorel::core::operation {
 namespace {
 
-using base::json::Map;
 using base::json::Value;
-
-Value point_value(const std::array<double, 3>& p) {
-  return Value::Array{quantity_value(p[0]), quantity_value(p[1]), quantity_value(p[2])};
-}
+using base::json::Writer;
 
 std::string_view source_word(MaterialSource source) {
   switch (source) {
@@ -23,73 +19,247 @@ std::string_view source_word(MaterialSource source) {
   return "part";
 }
 
+// The value tree that reading the writer's text gives (objects in key
+// order), built in place: the one writer below runs over it or over a
+// json::Writer. Writer::value_builder() gives the same tree at more cost
+// per member (each call crosses into the writer and checks its state), and
+// every change event builds these trees for each body twice.
+class TreeOut {
+ public:
+  void begin_object() { open_.emplace_back().is_array = false; }
+  // `size`: the elements to come, room for which is made at once.
+  void begin_array(std::size_t size) {
+    Open& open = open_.emplace_back();
+    open.is_array = true;
+    open.array.reserve(size);
+  }
+  void end_object() { close(); }
+  void end_array() { close(); }
+  // The writer's keys are literals: held as views until their member is made.
+  void key(std::string_view k) { open_.back().key = k; }
+  void string(std::string_view s) { put(std::string(s)); }
+  void u64(std::uint64_t v) { put(v); }
+  void f64(double v) {
+    if (std::isfinite(v)) {
+      put(v);
+    } else {
+      put(nullptr);
+    }
+  }
+  void boolean(bool v) { put(v); }
+  void null() { put(nullptr); }
+  Value take() && { return std::move(root_); }
+
+ private:
+  struct Open {
+    bool is_array = false;
+    base::json::Map object;
+    Value::Array array;
+    std::string_view key;
+  };
+  // Each value is made where it is kept: a Value moved on the way costs a
+  // move and the reset of what it leaves behind.
+  template <class T>
+  void put(T&& x) {
+    if (open_.empty()) {
+      root_ = Value(std::forward<T>(x));
+    } else if (Open& top = open_.back(); top.is_array) {
+      top.array.emplace_back(std::forward<T>(x));
+    } else {
+      top.object.insert_or_assign(std::string(top.key), Value(std::forward<T>(x)));
+    }
+  }
+  void close() {
+    Open done = std::move(open_.back());
+    open_.pop_back();
+    if (done.is_array) {
+      put(std::move(done.array));
+    } else {
+      put(std::move(done.object));
+    }
+  }
+  std::vector<Open> open_;
+  Value root_;
+};
+
+// An array of `size` elements begun on either output.
+void begin_array(Writer& w, std::size_t) { w.begin_array(); }
+void begin_array(TreeOut& w, std::size_t size) { w.begin_array(size); }
+
+template <class Out>
+void point_to(Out& w, const std::array<double, 3>& p) {
+  begin_array(w, p.size());
+  for (const double x : p) w.f64(x);
+  w.end_array();
+}
+
+template <class Out>
+void box_to(Out& w, const BodyBox& box) {
+  w.begin_object();
+  w.key("min");
+  point_to(w, box.min);
+  w.key("max");
+  point_to(w, box.max);
+  w.end_object();
+}
+
+template <class Out>
+void appearance_to(Out& w, const ResolvedAppearance& a) {
+  w.begin_object();
+  w.key("color");
+  w.string(a.color);
+  w.key("metalness");
+  w.f64(a.metalness);
+  w.key("roughness");
+  w.f64(a.roughness);
+  w.key("clearcoat");
+  w.f64(a.clearcoat);
+  w.key("clearcoatRoughness");
+  w.f64(a.clearcoat_roughness);
+  w.key("opacity");
+  w.f64(a.opacity);
+  w.key("anisotropy");
+  w.f64(a.anisotropy);
+  if (a.finish) {
+    w.key("finish");
+    w.string(finish_word(*a.finish));
+  }
+  if (a.name) {
+    w.key("name");
+    w.string(*a.name);
+  }
+  w.end_object();
+}
+
+template <class Out>
+void material_to(Out& w, const BodyMaterial& m) {
+  w.begin_object();
+  if (!m.id.empty()) {
+    w.key("id");
+    w.string(m.id);
+  }
+  w.key("name");
+  w.string(m.name);
+  w.key("density");
+  w.f64(m.density);
+  if (m.custom) {
+    w.key("custom");
+    w.boolean(true);
+  }
+  w.key("source");
+  w.string(source_word(m.source));
+  w.end_object();
+}
+
+template <class Out>
+void body_to(Out& w, const BodyReport& b) {
+  w.begin_object();
+  w.key("bodyId");
+  w.string(b.body_id);
+  w.key("name");
+  w.string(b.name);
+  w.key("meshPath");
+  w.string(b.mesh_path);
+  w.key("bbox");
+  box_to(w, b.bbox);
+  w.key("faceCount");
+  w.u64(b.face_count);
+  w.key("edgeCount");
+  w.u64(b.edge_count);
+  w.key("triangleCount");
+  w.u64(b.triangle_count);
+  w.key("volume");
+  if (b.volume) {
+    w.f64(*b.volume);
+  } else {
+    w.null();
+  }
+  if (b.component_id) {
+    w.key("componentId");
+    w.string(*b.component_id);
+  }
+  if (b.transform) {
+    w.key("transform");
+    begin_array(w, b.transform->size());
+    for (const double x : *b.transform) w.f64(x);
+    w.end_array();
+  }
+  if (b.material) {
+    w.key("material");
+    material_to(w, *b.material);
+  }
+  if (b.mass) {
+    w.key("mass");
+    w.f64(*b.mass);
+  }
+  if (b.appearance) {
+    w.key("appearance");
+    appearance_to(w, *b.appearance);
+  }
+  if (!b.face_appearances.empty()) {
+    w.key("faceAppearances");
+    begin_array(w, b.face_appearances.size());
+    for (const FaceAppearance& g : b.face_appearances) {
+      w.begin_object();
+      w.key("faceIds");
+      begin_array(w, g.face_ids.size());
+      for (const std::uint32_t id : g.face_ids) w.u64(id);
+      w.end_array();
+      w.key("appearance");
+      appearance_to(w, g.appearance);
+      w.end_object();
+    }
+    w.end_array();
+  }
+  w.key("exact");
+  w.boolean(b.exact);
+  if (b.fit) {
+    w.key("fit");
+    w.f64(*b.fit);
+  }
+  if (b.warning) {
+    w.key("warning");
+    w.string(*b.warning);
+  }
+  w.end_object();
+}
+
+template <class Out>
+void bodies_to(Out& w, std::span<const BodyReport> bodies) {
+  begin_array(w, bodies.size());
+  for (const BodyReport& b : bodies) body_to(w, b);
+  w.end_array();
+}
+
+template <class T>
+Value tree(void (*write)(TreeOut&, const T&), const T& record) {
+  TreeOut out;
+  write(out, record);
+  return std::move(out).take();
+}
+
 }  // namespace
 
 Value quantity_value(double x) { return std::isfinite(x) ? Value(x) : Value(nullptr); }
 
-Value to_json_value(const ResolvedAppearance& a) {
-  Map m;
-  m.insert_or_assign("color", a.color);
-  m.insert_or_assign("metalness", quantity_value(a.metalness));
-  m.insert_or_assign("roughness", quantity_value(a.roughness));
-  m.insert_or_assign("clearcoat", quantity_value(a.clearcoat));
-  m.insert_or_assign("clearcoatRoughness", quantity_value(a.clearcoat_roughness));
-  m.insert_or_assign("opacity", quantity_value(a.opacity));
-  m.insert_or_assign("anisotropy", quantity_value(a.anisotropy));
-  if (a.finish) add_finish_member(m, *a.finish);
-  if (a.name) m.insert_or_assign("name", *a.name);
-  return m;
+void write_body(Writer& w, const BodyReport& body) { body_to(w, body); }
+void write_bodies(Writer& w, std::span<const BodyReport> bodies) { bodies_to(w, bodies); }
+void write_box(Writer& w, const BodyBox& box) { box_to(w, box); }
+void write_appearance(Writer& w, const ResolvedAppearance& appearance) {
+  appearance_to(w, appearance);
 }
+void write_material(Writer& w, const BodyMaterial& material) { material_to(w, material); }
 
-Value to_json_value(const BodyMaterial& material) {
-  Map m;
-  if (!material.id.empty()) m.insert_or_assign("id", material.id);
-  m.insert_or_assign("name", material.name);
-  m.insert_or_assign("density", quantity_value(material.density));
-  if (material.custom) m.insert_or_assign("custom", true);
-  m.insert_or_assign("source", std::string(source_word(material.source)));
-  return m;
+Value to_json_value(const ResolvedAppearance& appearance) {
+  return tree(&appearance_to<TreeOut>, appearance);
 }
+Value to_json_value(const BodyMaterial& material) { return tree(&material_to<TreeOut>, material); }
+Value to_json_value(const BodyReport& body) { return tree(&body_to<TreeOut>, body); }
 
-Value to_json_value(const BodyReport& b) {
-  Map m;
-  m.insert_or_assign("bodyId", b.body_id);
-  m.insert_or_assign("name", b.name);
-  m.insert_or_assign("meshPath", b.mesh_path);
-  m.insert_or_assign("bbox", Map{{"min", point_value(b.bbox.min)}, {"max", point_value(b.bbox.max)}});
-  m.insert_or_assign("faceCount", b.face_count);
-  m.insert_or_assign("edgeCount", b.edge_count);
-  m.insert_or_assign("triangleCount", b.triangle_count);
-  m.insert_or_assign("volume", b.volume ? quantity_value(*b.volume) : Value(nullptr));
-  if (b.component_id) m.insert_or_assign("componentId", *b.component_id);
-  if (b.transform) {
-    Value::Array numbers;
-    for (const double x : *b.transform) numbers.push_back(quantity_value(x));
-    m.insert_or_assign("transform", std::move(numbers));
-  }
-  if (b.material) m.insert_or_assign("material", to_json_value(*b.material));
-  if (b.mass) m.insert_or_assign("mass", quantity_value(*b.mass));
-  if (b.appearance) m.insert_or_assign("appearance", to_json_value(*b.appearance));
-  if (!b.face_appearances.empty()) {
-    Value::Array groups;
-    for (const FaceAppearance& g : b.face_appearances) {
-      Value::Array ids;
-      for (const std::uint32_t id : g.face_ids) ids.emplace_back(id);
-      groups.push_back(Map{{"faceIds", std::move(ids)}, {"appearance", to_json_value(g.appearance)}});
-    }
-    m.insert_or_assign("faceAppearances", std::move(groups));
-  }
-  m.insert_or_assign("exact", b.exact);
-  if (b.fit) m.insert_or_assign("fit", quantity_value(*b.fit));
-  if (b.warning) m.insert_or_assign("warning", *b.warning);
-  return m;
-}
-
-void add_bodies_member(Map& object, std::span<const BodyReport> bodies) {
-  Value::Array list;
-  list.reserve(bodies.size());
-  for (const BodyReport& b : bodies) list.push_back(to_json_value(b));
-  object.insert_or_assign("bodies", std::move(list));
+void add_bodies_member(base::json::Map& object, std::span<const BodyReport> bodies) {
+  TreeOut out;
+  bodies_to(out, bodies);
+  object.insert_or_assign("bodies", std::move(out).take());
 }
 
 }  // namespace vantorel::core::operation

@@ -1,8 +1,13 @@
 #pragma once
 // The body record: what the interface needs to show, pick and paint one
 // body (ids, mesh path, counts, measures, placement, material, look), and
-// its JSON value. Members are in key order; "volume" is always written
-// (null when unknown or not finite); other optional members only when set.
+// its one JSON writer. The writer streams the members in declaration order
+// into command answers; the value trees of events, files and control
+// answers are built by the same writer (their objects then hold the
+// members in key order), so the two forms cannot differ in a member or a
+// value. "volume" is always written (null when unknown or not finite);
+// other optional members only when set; a quantity that is not finite is
+// null.
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -11,6 +16,7 @@
 #include <vector>
 
 #include "base/json/value.hpp"
+#include "base/json/writer.hpp"
 #include "core/operation/appearance.hpp"
 
 namespace vantorel::core::operation {
@@ -47,6 +53,21 @@ struct BodyReport {
 // A float quantity: the number, or null when it is not finite.
 base::json::Value quantity_value(double x);
 
+// The writer, in declaration order. A body: bodyId, name, meshPath, bbox,
+// faceCount, edgeCount, triangleCount, volume, componentId, transform,
+// material, mass, appearance, faceAppearances, exact, fit, warning.
+void write_body(base::json::Writer& w, const BodyReport& body);
+// The array of bodies in list order.
+void write_bodies(base::json::Writer& w, std::span<const BodyReport> bodies);
+// {"min":[x,y,z],"max":[x,y,z]}; an empty box has six nulls.
+void write_box(base::json::Writer& w, const BodyBox& box);
+// color, metalness, roughness, clearcoat, clearcoatRoughness, opacity,
+// anisotropy, then finish and name when set.
+void write_appearance(base::json::Writer& w, const ResolvedAppearance& appearance);
+// id (unless empty), name, density, custom (only when set), source.
+void write_material(base::json::Writer& w, const BodyMaterial& material);
+
+// The value trees the writer builds.
 base::json::Value to_json_value(const ResolvedAppearance& appearance);
 base::json::Value to_json_value(const BodyMaterial& material);
 base::json::Value to_json_value(const BodyReport& body);

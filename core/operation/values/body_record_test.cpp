@@ -91,6 +91,47 @@ TEST(BodyRecordTest, OptionalMembersFollowTheirConditions) {
   EXPECT_TRUE(to_json_value(b).find("volume")->is_null());
 }
 
+// The value tree of events and files and the text of answers come from the
+// one writer: reading the text gives the tree, so both hold the same
+// members and values (the tree in key order), however the record is set.
+TEST(BodyRecordTest, TheTreeIsWhatReadingTheWrittenTextGives) {
+  BodyReport dressed = part_body();
+  dressed.volume = 500.0;
+  dressed.component_id = "c1";
+  dressed.transform = std::array<double, 16>{1, 0, 0, 5, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+  dressed.material = BodyMaterial{"al", "Aluminium", 2.7, false, MaterialSource::kPart};
+  dressed.mass = 1.35;
+  dressed.appearance = grey();
+  dressed.face_appearances = {{{4, 2}, grey()}};
+  dressed.exact = false;
+  dressed.fit = 2e-5;
+  dressed.warning = "fitted \"faces\"";
+  BodyReport odd = part_body();
+  odd.volume = std::nan("");
+  odd.mass = std::numeric_limits<double>::infinity();
+  odd.bbox = {{1e-7, -0.0, 1e16}, {std::nan(""), 2, 3}};
+  odd.fit = 0.0;
+  const BodyReport bodies[] = {part_body(), dressed, odd};
+  for (const BodyReport& b : bodies) {
+    json::Writer w;
+    write_body(w, b);
+    const std::string text = std::move(w).text();
+    EXPECT_EQ(json::parse(text).value(), to_json_value(b)) << text;
+  }
+  json::Writer w;
+  write_body(w, dressed);
+  EXPECT_EQ(
+      std::move(w).text(),
+      R"({"bodyId":"b0","name":"Body","meshPath":"mesh/m1/r3/b0","bbox":{"min":[0.0,0.0,0.0],"max":[10.0,20.0,2.5]},)"
+      R"("faceCount":6,"edgeCount":12,"triangleCount":12,"volume":500.0,"componentId":"c1",)"
+      R"("transform":[1.0,0.0,0.0,5.0,0.0,1.0,0.0,0.0,0.0,0.0,1.0,0.0,0.0,0.0,0.0,1.0],)"
+      R"("material":{"id":"al","name":"Aluminium","density":2.7,"source":"part"},"mass":1.35,)"
+      R"("appearance":{"color":"#808080","metalness":0.0,"roughness":0.5,"clearcoat":0.0,"clearcoatRoughness":0.0,)"
+      R"("opacity":1.0,"anisotropy":0.0},"faceAppearances":[{"faceIds":[4,2],"appearance":{"color":"#808080",)"
+      R"("metalness":0.0,"roughness":0.5,"clearcoat":0.0,"clearcoatRoughness":0.0,"opacity":1.0,"anisotropy":0.0}}],)"
+      R"("exact":false,"fit":0.00002,"warning":"fitted \"faces\""})");
+}
+
 TEST(BodyRecordTest, BodiesMemberKeepsListOrder) {
   BodyReport second = part_body();
   second.body_id = "a9";

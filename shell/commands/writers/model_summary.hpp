@@ -1,9 +1,10 @@
 #pragma once
-// The model summary and the body records written straight into answers in
-// their declaration order (compact, floats in the default spelling, values
-// that are not finite as null). The same records' value trees
-// (`to_json_value`, members in key order) stay the form of events and
-// files; both carry the same members and values.
+// The model summary written straight into answers in its declaration order
+// (compact, floats in the default spelling, values that are not finite as
+// null). The summary's value tree (`to_json_value`, members in key order)
+// stays the form of events and control answers; both carry the same members
+// and values. The body records, boxes and appearances in it come from the
+// body record's one writer (core/operation/values/body_record.hpp).
 #include <span>
 #include <string>
 

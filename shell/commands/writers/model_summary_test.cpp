@@ -5,7 +5,8 @@
 #include <limits>
 
 #include "base/json/json.hpp"
-#include "shell/commands/writers/shaped_json.hpp"
+#include "shell/commands/records/assembly_records.hpp"
+#include "shell/commands/writers/part_results.hpp"
 
 namespace vantorel::shell::commands::writers {
 namespace {
@@ -139,18 +140,46 @@ TEST(ModelSummaryWriter, WritesDeclarationOrderByteExact) {
   }
 }
 
-TEST(ModelSummaryWriter, AgreesWithTheValueTreeAndItsShape) {
+TEST(ModelSummaryWriter, AgreesWithTheValueTree) {
   const std::vector<ModelInfo> infos = {part_summary(), dressed_part_summary(), drawing_summary(), imported_summary()};
-  for (const ModelInfo& info : infos) {
-    const std::string text = model_summary_text(info);
-    const json::Value tree = core::regen::to_json_value(info);
-    EXPECT_EQ(json::parse(text).value(), tree) << info.model_id;
-    EXPECT_EQ(text, shaped_text(tree, &shapes::kModelSummary)) << info.model_id;
-  }
   json::Value::Array trees;
-  for (const ModelInfo& info : infos) trees.push_back(core::regen::to_json_value(info));
-  EXPECT_EQ(model_summaries_text(infos), shaped_text(json::Value(std::move(trees)), &shapes::kModelSummaries));
+  for (const ModelInfo& info : infos) {
+    const json::Value tree = core::regen::to_json_value(info);
+    EXPECT_EQ(json::parse(model_summary_text(info)).value(), tree) << info.model_id;
+    trees.push_back(tree);
+  }
+  EXPECT_EQ(json::parse(model_summaries_text(infos)).value(), json::Value(std::move(trees)));
   EXPECT_EQ(model_summaries_text({}), "[]");
+}
+
+// Every answer that carries bodies writes each one with the same bytes: the
+// model summary (get_model, open_file, list_models), the regeneration
+// report (the part commands) and an assembly's report. A body with every
+// member, a fit and a warning among them, shows a member order that one
+// route kept and another did not.
+TEST(ModelSummaryWriter, EveryAnswerWritesTheSameBodyBytes) {
+  ModelInfo info = dressed_part_summary();
+  info.bodies[0].fit = 2e-5;
+  operation::BodyReport plain = plain_body();
+  plain.body_id = "b2";
+  plain.volume.reset();
+  info.bodies.push_back(plain);
+  core::regen::RegenReport report;
+  report.bodies = info.bodies;
+  core::assembly::AssemblyReport assembly;
+  assembly.bodies = info.bodies;
+
+  const std::string summary = model_summary_text(info);
+  const std::size_t from = summary.find(R"("bodies":[)");
+  const std::size_t to = summary.find(R"(}],"bbox":)", from);
+  ASSERT_NE(to, std::string::npos) << summary;
+  const std::string member = summary.substr(from, to + 2 - from);
+  EXPECT_NE(member.find(R"("exact":false,"fit":0.00002,"warning":"mesh only"})"), std::string::npos)
+      << member;
+  const std::string answers[] = {regen_report_text(report),
+                                 records::assembly_state_answer({}, assembly)};
+  for (const std::string& answer : answers)
+    EXPECT_NE(answer.find(member), std::string::npos) << answer;
 }
 
 }  // namespace

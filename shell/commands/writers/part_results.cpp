@@ -12,7 +12,11 @@ std::string part_document_text(const core::part::PartDocument& document) {
 }
 
 std::string regen_report_text(const core::regen::RegenReport& report) {
-  return shaped_text(core::regen::to_json_value(report), &shapes::kRegenReport);
+  const OwnMember bodies{
+      "bodies", [&](base::json::Writer& w) { core::operation::write_bodies(w, report.bodies); }};
+  base::json::Writer w;
+  write_shaped(w, core::regen::to_json_value(report), &shapes::kRegenReport, {&bodies, 1});
+  return std::move(w).text();
 }
 
 void append_member(std::string& out, std::string_view key, std::string_view json_text) {

@@ -39,7 +39,8 @@ void collect_unshaped(const json::Value& value, const Shape* shape, const std::s
 
 }  // namespace
 
-void write_shaped(json::Writer& w, const json::Value& value, const Shape* shape) {
+void write_shaped(json::Writer& w, const json::Value& value, const Shape* shape,
+                  std::span<const OwnMember> own) {
   if (value.is_array()) {
     w.begin_array();
     for (const json::Value& e : value.as_array()) write_shaped(w, e, shape ? shape->elements : nullptr);
@@ -55,7 +56,13 @@ void write_shaped(json::Writer& w, const json::Value& value, const Shape* shape)
   for (const auto& [name, inner] : shape->members) {
     if (const json::Value* v = map.find(name)) {
       w.key(name);
-      write_shaped(w, *v, inner);
+      const auto by_own =
+          std::find_if(own.begin(), own.end(), [&](const OwnMember& o) { return o.name == name; });
+      if (by_own != own.end()) {
+        by_own->write(w);
+      } else {
+        write_shaped(w, *v, inner);
+      }
     }
   }
   for (const json::Member& m : map) {
@@ -82,22 +89,10 @@ std::vector<std::string> unshaped_members(const json::Value& value, const Shape*
 
 namespace shapes {
 
-const Shape kFrame{{{"origin", nullptr}, {"uAxis", nullptr}, {"vAxis", nullptr}, {"normal", nullptr}}};
-const Shape kBox{{{"min", nullptr}, {"max", nullptr}}};
-const Shape kAppearance{{{"color", nullptr},
-                         {"metalness", nullptr},
-                         {"roughness", nullptr},
-                         {"clearcoat", nullptr},
-                         {"clearcoatRoughness", nullptr},
-                         {"opacity", nullptr},
-                         {"anisotropy", nullptr},
-                         {"finish", nullptr},
-                         {"name", nullptr}}};
+const Shape kFrame{
+    {{"origin", nullptr}, {"uAxis", nullptr}, {"vAxis", nullptr}, {"normal", nullptr}}};
 
 namespace {
-const Shape kMaterial{{{"id", nullptr}, {"name", nullptr}, {"density", nullptr}, {"custom", nullptr}, {"source", nullptr}}};
-const Shape kFaceAppearance{{{"faceIds", nullptr}, {"appearance", &kAppearance}}};
-const Shape kFaceAppearances{{}, &kFaceAppearance};
 const Shape kFeature{{{"id", nullptr}, {"status", nullptr}, {"message", nullptr}, {"ms", nullptr}}};
 const Shape kFeatures{{}, &kFeature};
 const Shape kSketch{{{"id", nullptr},
@@ -153,30 +148,11 @@ const Shape kThread{{{"feature", nullptr},
                      {"through", nullptr},
                      {"wall", nullptr}}};
 const Shape kThreads{{}, &kThread};
-const Shape kNotice{{{"severity", nullptr}, {"kind", nullptr}, {"count", nullptr}, {"bodies", nullptr}, {"message", nullptr}}};
-const Shape kNotices{{}, &kNotice};
 }  // namespace
 
-const Shape kBody{{{"bodyId", nullptr},
-                   {"name", nullptr},
-                   {"meshPath", nullptr},
-                   {"bbox", &kBox},
-                   {"faceCount", nullptr},
-                   {"edgeCount", nullptr},
-                   {"triangleCount", nullptr},
-                   {"volume", nullptr},
-                   {"componentId", nullptr},
-                   {"transform", nullptr},
-                   {"material", &kMaterial},
-                   {"mass", nullptr},
-                   {"appearance", &kAppearance},
-                   {"faceAppearances", &kFaceAppearances},
-                   {"exact", nullptr},
-                   {"warning", nullptr}}};
-const Shape kBodies{{}, &kBody};
 const Shape kRegenReport{{{"revision", nullptr},
                           {"features", &kFeatures},
-                          {"bodies", &kBodies},
+                          {"bodies", nullptr},
                           {"errors", nullptr},
                           {"parameterValues", nullptr},
                           {"parameterErrors", nullptr},
@@ -187,21 +163,6 @@ const Shape kRegenReport{{{"revision", nullptr},
                           {"holes", &kHoles},
                           {"threads", &kThreads},
                           {"appearanceWarnings", nullptr}}};
-const Shape kModelSummary{{{"modelId", nullptr},
-                           {"name", nullptr},
-                           {"sourcePath", nullptr},
-                           {"units", nullptr},
-                           {"bodies", &kBodies},
-                           {"bbox", &kBox},
-                           {"warnings", nullptr},
-                           {"notices", &kNotices},
-                           {"loadMs", nullptr},
-                           {"kind", nullptr},
-                           {"revision", nullptr},
-                           {"dirty", nullptr},
-                           {"sourceModelId", nullptr},
-                           {"originPath", nullptr}}};
-const Shape kModelSummaries{{}, &kModelSummary};
 
 }  // namespace shapes
 }  // namespace vantorel::shell::commands::writers

@@ -9,6 +9,8 @@
 // value (objects, or arrays whose every element has the element shape).
 // Members the shape does not list follow in key order: a record that grew a
 // member the shape forgot still carries it (the tests catch the forgetting).
+#include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -24,8 +26,18 @@ struct Shape {
   const Shape* elements = nullptr;  // for an array value
 };
 
-// Writes `value` with the member order of `shape` (nullptr: key order).
-void write_shaped(base::json::Writer& w, const base::json::Value& value, const Shape* shape);
+// A member of the top object written by its record's own writer in place
+// of its value in the tree (a record with a streaming writer of its own
+// keeps one writer for both forms).
+struct OwnMember {
+  std::string_view name;
+  std::function<void(base::json::Writer&)> write;
+};
+
+// Writes `value` with the member order of `shape` (nullptr: key order);
+// members of the top object named in `own` through their own writers.
+void write_shaped(base::json::Writer& w, const base::json::Value& value, const Shape* shape,
+                  std::span<const OwnMember> own = {});
 std::string shaped_text(const base::json::Value& value, const Shape* shape);
 
 // Members of objects in `value` that their shape does not list, as
@@ -35,13 +47,8 @@ std::vector<std::string> unshaped_members(const base::json::Value& value, const 
 // The shapes of the records shared by several answers.
 namespace shapes {
 extern const Shape kFrame;
-extern const Shape kBox;
-extern const Shape kAppearance;
-extern const Shape kBody;
-extern const Shape kBodies;  // an array of bodies
+// "bodies" is written by the body record's writer (see OwnMember).
 extern const Shape kRegenReport;
-extern const Shape kModelSummary;
-extern const Shape kModelSummaries;  // an array of summaries
 }  // namespace shapes
 
 }  // namespace vantorel::shell::commands::writers

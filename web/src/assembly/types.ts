@@ -1,5 +1,6 @@
 // The assembly records the interface reads: the document as the shell keeps
 // it and the report of its last regeneration.
+import type { BodyRecord } from "../bridge/model_source";
 import type { Vec3 } from "../viewport/scene_math";
 
 export interface Box {
@@ -68,14 +69,10 @@ export interface ComponentReport {
   definition?: string;
 }
 
-export interface BodyReport {
-  bodyId: string;
+/** A placed body: the shell's body record, always with its component. */
+export interface BodyReport extends Omit<BodyRecord, "name" | "componentId"> {
   componentId: string;
-  meshPath: string;
-  transform?: number[] | null;
-  appearance?: unknown;
-  faceAppearances?: unknown;
-  bbox?: Box | null;
+  name?: string;
 }
 
 export interface MateReport {

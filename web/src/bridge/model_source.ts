@@ -7,20 +7,70 @@ import { chooseOpenPath, chooseSavePath, kDxfFilters, kComponentFilters, kOpenFi
 import { isErrorBody, type ErrorBody } from "./errors";
 import { withSketchEntities } from "./sketch_columns";
 
+export interface Box3Record {
+  min: [number, number, number];
+  max: [number, number, number];
+}
+
+/** Where a body's material was set: the part's material, a style of the body, or the assembly component. */
+export type MaterialSource = "part" | "body" | "component";
+
+/** A body's material as the shell resolved it (density in g/cm³). */
+export interface BodyMaterialRecord {
+  /** Left out for a custom material without a library id. */
+  id?: string;
+  name: string;
+  density: number;
+  custom?: boolean;
+  source: MaterialSource;
+}
+
+/** An appearance as the shell displays it. */
+export interface BodyAppearanceRecord {
+  color: string;
+  metalness: number;
+  roughness: number;
+  clearcoat: number;
+  clearcoatRoughness: number;
+  opacity: number;
+  anisotropy: number;
+  finish?: "polished" | "brushed" | "satin" | "matte" | "glossy" | "textured";
+  name?: string;
+}
+
+export interface FaceAppearanceRecord {
+  faceIds: number[];
+  appearance: BodyAppearanceRecord;
+}
+
+/**
+ * One body as the shell's body record writes it, in the model summary and in every report. The shell always
+ * writes the ids, the mesh path, the box, the counts, `volume` and `exact`; the other members only when set.
+ * Records the page makes itself (tests, stand-ins) may leave out what they do not use.
+ */
 export interface BodyRecord {
   bodyId: string;
   name: string;
   meshPath: string;
+  bbox?: Box3Record | null;
   faceCount?: number;
-  appearance?: unknown;
-  faceAppearances?: unknown;
+  edgeCount?: number;
+  triangleCount?: number;
+  /** mm³; null when the core has none (a body that is no closed solid). */
+  volume?: number | null;
+  /** The assembly component the body belongs to, with its 4×4 placement row by row. */
+  componentId?: string;
+  transform?: number[] | null;
+  material?: BodyMaterialRecord | null;
+  /** g; null when not finite. */
+  mass?: number | null;
+  appearance?: BodyAppearanceRecord | null;
+  faceAppearances?: FaceAppearanceRecord[];
+  /** False when the body is known only by its mesh; its figures are then approximate. */
   exact?: boolean;
+  /** mm: a face of the body stays fitted (a B-spline within this distance) in place of its exact form. */
+  fit?: number | null;
   warning?: string | null;
-}
-
-export interface Box3Record {
-  min: [number, number, number];
-  max: [number, number, number];
 }
 
 export type ModelKind = "part" | "assembly" | "drawing" | "imported";

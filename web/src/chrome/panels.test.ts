@@ -76,8 +76,8 @@ describe("inspector", () => {
   it("reads masses from the records and calls different materials mixed", () => {
     const rows = massRows(
       [
-        { name: "A", material: { name: "Steel", density: 7.85 }, mass: 785, volume: 100000 },
-        { name: "B", material: { name: "ABS", density: 1.04 }, mass: 104, volume: 100000 },
+        { name: "A", material: { name: "Steel", density: 7.85, source: "part" }, mass: 785, volume: 100000 },
+        { name: "B", material: { name: "ABS", density: 1.04, source: "part" }, mass: 104, volume: 100000 },
       ],
       7.85,
     );
@@ -179,7 +179,7 @@ describe("inspector geometry", () => {
   });
 
   it("gives a body the volume of its record, marking only a mesh figure approximate", () => {
-    const volume = (record: { volume?: number | null; exact?: boolean | null } | null) =>
+    const volume = (record: { volume?: number | null; exact?: boolean } | null) =>
       Object.fromEntries(geometryRows([{ bodyId: "m/t", kind: "body" }], { ...q, bodyRecord: () => record }, f)).Volume;
     const mesh = formatVolume(meshVolume(tetra)!, f);
     expect(volume({ volume: 187209.469, exact: true })).toBe("187,209.469 mm³");

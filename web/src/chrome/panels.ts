@@ -113,12 +113,7 @@ export function browserFooter(models: ModelSummary[], hidden: Record<string, tru
 
 // ---- inspector ----
 
-interface BodyMass {
-  name: string;
-  material?: { name?: string; density?: number } | null;
-  mass?: number | null;
-  volume?: number | null;
-}
+type BodyMass = Pick<BodyRecord, "name" | "material" | "mass" | "volume">;
 
 export interface MassRows {
   fromRecords: boolean;
@@ -260,7 +255,7 @@ export interface GeometryQueries {
    * The body's figures from the core: its volume (exact unless `exact` is false) and its exact surface area, when it
    * gives them; `fit` (mm) when a face of it stays fitted in place of its exact form.
    */
-  bodyRecord?(key: string): { volume?: number | null; exact?: boolean | null; area?: number | null; fit?: number | null } | null;
+  bodyRecord?(key: string): (Pick<BodyRecord, "volume" | "exact" | "fit"> & { area?: number | null }) | null;
   bodyName(key: string): string;
   /** A vertex's position in the viewport, when it is loaded there. */
   vertexPoint?(ref: EntityRef): [number, number, number] | null;

@@ -350,7 +350,7 @@ export function Inspector({ store, kernelName, geometry, measure, exactMass = nu
     );
   }
   const selected = [...new Set(s.selection.map((e) => e.bodyId))];
-  const bodies = (selected.length ? model.bodies.filter((b) => selected.includes(`${model.modelId}/${b.bodyId}`)) : model.bodies) as Array<ModelSummary["bodies"][number] & { material?: { name?: string; density?: number }; mass?: number; volume?: number }>;
+  const bodies = selected.length ? model.bodies.filter((b) => selected.includes(`${model.modelId}/${b.bodyId}`)) : model.bodies;
   const mass = massRows(bodies.map((b) => ({ name: b.name, material: b.material ?? null, mass: b.mass ?? null, volume: b.volume ?? null })), chosenDensity(material, s.prefs.customDensity));
   // The geometry rows take a body's volume from its record, as the mass properties below do, and its area
   // from the core's mass properties, as the Mass properties card does.
@@ -359,9 +359,7 @@ export function Inspector({ store, kernelName, geometry, measure, exactMass = nu
         ...geometry,
         bodyRecord: (key) => {
           const { modelId, bodyId } = splitBodyKey(key);
-          const record = s.models.find((m) => m.modelId === modelId)?.bodies.find((b) => b.bodyId === bodyId) as
-            | { volume?: number | null; exact?: boolean | null; fit?: number | null }
-            | undefined;
+          const record = s.models.find((m) => m.modelId === modelId)?.bodies.find((b) => b.bodyId === bodyId);
           const area = exactArea?.key === key ? exactArea.area : null;
           return record || area !== null ? { ...record, area } : null;
         },

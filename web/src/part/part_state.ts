@@ -12,12 +12,7 @@ export interface FeatureStatus {
   ms?: number | null;
 }
 
-export interface ReportBody extends BodyRecord {
-  bbox?: Box3Record | null;
-  material?: { name?: string; density?: number } | null;
-  mass?: number | null;
-  volume?: number | null;
-}
+export type ReportBody = BodyRecord;
 
 export interface PartReport {
   revision: number;

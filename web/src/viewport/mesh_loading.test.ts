@@ -65,7 +65,8 @@ class ControlledFetcher {
   }
 }
 
-const body = (bodyId: string, meshPath: string, appearance?: unknown): BodyRecord => ({ bodyId, name: bodyId, meshPath, appearance });
+// A look with only the members a case sets: the loader reads what it is given.
+const body = (bodyId: string, meshPath: string, appearance?: object): BodyRecord => ({ bodyId, name: bodyId, meshPath, appearance: appearance as BodyRecord["appearance"] });
 
 function setup() {
   const store = createUiStore();

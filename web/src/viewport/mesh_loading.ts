@@ -60,9 +60,9 @@ function colourFor(store: UiStore, palette: BodyPalette, key: string): string {
   return colour;
 }
 
-const lookOf = (b: BodyRecord) => ({
-  appearance: (b.appearance ?? null) as Appearance | null,
-  faces: (Array.isArray(b.faceAppearances) ? b.faceAppearances : []) as FaceAppearance[],
+const lookOf = (b: BodyRecord): { appearance: Appearance | null; faces: FaceAppearance[] } => ({
+  appearance: b.appearance ?? null,
+  faces: Array.isArray(b.faceAppearances) ? b.faceAppearances : [],
 });
 
 /** A fetched mesh decoded and made ready for the view. */

@@ -29,16 +29,8 @@ export function densityOf(material: string, customDensity: number): { id: string
   return { id: known.id, density: known.density };
 }
 
-/** What a body record may carry beyond its name and mesh when the shell supplies it. */
-interface MassRecord extends BodyRecord {
-  volume?: number;
-  bbox?: { min: V3; max: V3 } | null;
-  material?: { name: string; density: number } | null;
-  mass?: number;
-}
-
 export interface MassBodies {
-  bodies: Array<{ key: string; record: MassRecord }>;
+  bodies: Array<{ key: string; record: BodyRecord }>;
   caption: string;
 }
 
@@ -48,7 +40,7 @@ export interface MassBodies {
  */
 export function massBodies(selection: readonly EntityRef[], models: readonly ModelSummary[], activeModelId: string | null): MassBodies {
   const active = models.find((m) => m.modelId === activeModelId);
-  const picked: Array<{ key: string; record: MassRecord }> = [];
+  const picked: Array<{ key: string; record: BodyRecord }> = [];
   const seen = new Set<string>();
   for (const r of selection) {
     if (seen.has(r.bodyId)) continue;
@@ -60,7 +52,7 @@ export function massBodies(selection: readonly EntityRef[], models: readonly Mod
   }
   if (picked.length > 0) return { bodies: picked, caption: `${picked.length} ${picked.length === 1 ? "selected body" : "selected bodies"}` };
   if (!active) return { bodies: [], caption: "All bodies" };
-  const all = active.bodies.map((b) => ({ key: bodyKey(active.modelId, b.bodyId), record: b as MassRecord }));
+  const all = active.bodies.map((b) => ({ key: bodyKey(active.modelId, b.bodyId), record: b }));
   return { bodies: all, caption: `All bodies · ${active.name}` };
 }
 
