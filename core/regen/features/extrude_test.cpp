@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <numbers>
+#include <string>
 
+#include "core/regen/features/testing/edit_test_support.hpp"
 #include "core/regen/features/testing/regen_test_support.hpp"
 
 namespace vantorel::core::regen {
@@ -255,6 +258,51 @@ TEST(Extrude, ExactSplineProfilesFallBackToLinesAndArcsWithAWarning) {
   ASSERT_FALSE(both.has_value());
   EXPECT_EQ(both.error(), "no face");
   EXPECT_EQ(ctx.notes.with([](auto& n) { return n.size(); }), 1u);
+}
+
+// A circle sketched on a face's plane and extruded onto it, touching the
+// face's round rim from inside: a step on a shaft's end stands on it (the
+// end's loops touch at one point) and builds exactly; a boss on a
+// counterbore's floor touching its wall would touch the wall along a line,
+// material on both sides, and the feature says where and what to do.
+std::string circle_sketch(const char* id, double z, double x, double y, double r) {
+  return std::string(R"({"id":")") + id + R"(","type":"sketch","plane":{"base":"XY","offset":)" +
+         std::to_string(z) + R"(},"entities":[{"type":"circle","id":"k","center":[)" +
+         std::to_string(x) + "," + std::to_string(y) + R"(],"radius":)" + std::to_string(r) + "}]}";
+}
+
+TEST(Extrude, AStepTouchingTheRimOfTheEndItStandsOnBuildsExactly) {
+  for (const double degrees : {0.0, 90.0, 37.0, 200.0}) {
+    SCOPED_TRACE(degrees);
+    const double a = degrees * kPi / 180;
+    const RegenResult r = edit_testing::regenerate(
+        std::string(R"({"id":"c","type":"cylinder","radius":10,"height":20},)") +
+        circle_sketch("s", 20, 4 * std::cos(a), 4 * std::sin(a), 6) +
+        R"(,{"id":"e","type":"extrude","sketch":"s","distance":5,"operation":"add"})");
+    ASSERT_EQ(edit_testing::last_report(r).status, FeatureStatus::kOk)
+        << edit_testing::last_message(r);
+    ASSERT_EQ(r.bodies.size(), 1u);
+    EXPECT_NEAR(edit_testing::body_volume(r, 0), kPi * (100 * 20 + 36 * 5), 1e-9 * kPi * 2180);
+  }
+}
+
+TEST(Extrude, ABossTouchingACounterboresWallNamesTheLineOfTouch) {
+  for (const double degrees : {0.0, 23.0}) {
+    SCOPED_TRACE(degrees);
+    const double a = degrees * kPi / 180;
+    const RegenResult r = edit_testing::regenerate(
+        std::string(R"({"id":"b","type":"box","size":[30,30,10],"corner":[-15,-15,0]},)") +
+        circle_sketch("bore", 10, 0, 0, 10) +
+        R"(,{"id":"cb","type":"extrude","sketch":"bore","distance":5,"direction":"reverse","operation":"cut"},)" +
+        circle_sketch("s", 5, 7.5 * std::cos(a), 7.5 * std::sin(a), 2.5) +
+        R"(,{"id":"e","type":"extrude","sketch":"s","distance":5,"operation":"add"})");
+    ASSERT_EQ(r.features.size(), 5u);
+    ASSERT_EQ(r.features[2].status, FeatureStatus::kOk) << r.features[2].message.value_or("");
+    EXPECT_EQ(edit_testing::last_report(r).status, FeatureStatus::kError);
+    const std::string m = edit_testing::last_message(r);
+    EXPECT_NE(m.find("is tangent to"), std::string::npos) << m;
+    EXPECT_NE(m.find("non-manifold"), std::string::npos) << m;
+  }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <map>
 #include <optional>
 #include <variant>
@@ -23,6 +24,15 @@ using topology::Vertex;
 
 constexpr std::size_t kSegments = 16;
 constexpr std::size_t kSearchTrials = 100;
+// The gap between two touching curves is sampled at this many steps along
+// one of them; a least sample farther off than kTouchSampleReach of one
+// step's chord (two touching curves part by much less over one step) is no
+// touch.
+constexpr std::size_t kTouchSamples = 32;
+constexpr double kTouchSampleReach = 0.5;
+// Golden sections narrow the least sample's two steps by 0.618 each; 80
+// take them below the rounding of any parameter.
+constexpr int kGoldenSteps = 80;
 
 BoundingBox grown(BoundingBox box, double pad) {
   box.min = Point3(box.min.x - pad, box.min.y - pad, box.min.z - pad);
@@ -156,6 +166,133 @@ WireReach wire_reach(const topology::Wire& wire, double tol) {
   return r;
 }
 
+void add_cut(std::map<EdgeId, EdgeCuts>& cuts, const Edge& e, const Vertex& v) {
+  EdgeCuts& c = cuts.try_emplace(e.id(), EdgeCuts{e, {}}).first->second;
+  if (std::none_of(c.vertices.begin(), c.vertices.end(),
+                   [&](const Vertex& u) { return u.id() == v.id(); }))
+    c.vertices.push_back(v);
+}
+
+// The distance from a's point at t to b, and b's nearest parameter.
+std::optional<std::pair<double, double>> gap_at(const geometry::Curve& a, double t,
+                                                const geometry::Curve& b,
+                                                std::optional<double> hint) {
+  const Point3 p = a.evaluate(t);
+  const std::optional<double> s = modeling::nearest_parameter(b, p, hint, kSearchTrials);
+  if (!s) return std::nullopt;
+  return std::pair(core::distance(p, b.evaluate(*s)), *s);
+}
+
+// Where two curves of different wires come within tol of each other
+// inside both (a round loop touching another from inside, neither with a
+// vertex there): a's parameter and b's. The gap is sampled along a, and its
+// least sample narrowed by golden sections between its neighbours.
+std::optional<std::pair<double, double>> touching_point(const geometry::Curve& a,
+                                                        const geometry::Curve& b, double tol) {
+  const auto [t0, t1] = a.parameter_range();
+  if (!std::isfinite(t0) || !std::isfinite(t1) || !(t1 > t0)) return std::nullopt;
+  const double step = (t1 - t0) / static_cast<double>(kTouchSamples);
+  std::optional<std::size_t> best;
+  double least = std::numeric_limits<double>::infinity();
+  std::optional<double> hint, nearest;
+  for (std::size_t i = 0; i <= kTouchSamples; ++i) {
+    const std::optional<std::pair<double, double>> g =
+        gap_at(a, t0 + step * static_cast<double>(i), b, hint);
+    if (!g) continue;
+    hint = g->second;
+    if (g->first < least) {
+      least = g->first;
+      best = i;
+      nearest = g->second;
+    }
+  }
+  if (!best) return std::nullopt;
+  // A touch between samples leaves a gap of at most the curves' bulge.
+  const double t_best = t0 + step * static_cast<double>(*best);
+  const double chord =
+      core::distance(a.evaluate(t_best), a.evaluate(*best > 0 ? t_best - step : t_best + step));
+  if (!(least <= kTouchSampleReach * chord)) return std::nullopt;
+  // The sections start from b's point nearest the least sample.
+  hint = nearest;
+  double lo = t0 + step * static_cast<double>(*best > 0 ? *best - 1 : 0);
+  double hi = t0 + step * static_cast<double>(std::min(*best + 1, kTouchSamples));
+  constexpr double kGolden = 0.6180339887498949;
+  for (int k = 0; k < kGoldenSteps; ++k) {
+    const double m1 = hi - kGolden * (hi - lo), m2 = lo + kGolden * (hi - lo);
+    const std::optional<std::pair<double, double>> g1 = gap_at(a, m1, b, hint);
+    const std::optional<std::pair<double, double>> g2 = gap_at(a, m2, b, hint);
+    if (!g1 || !g2) return std::nullopt;
+    if (g1->first <= g2->first)
+      hi = m2;
+    else
+      lo = m1;
+  }
+  const double t = 0.5 * (lo + hi);
+  const std::optional<std::pair<double, double>> g = gap_at(a, t, b, hint);
+  if (!g || !(g->first <= tol)) return std::nullopt;
+  return std::pair(t, g->second);
+}
+
+// The distance from p to the segment ab.
+double segment_distance(const Point3& p, const Point3& a, const Point3& b) {
+  const core::Vector3 d = b - a;
+  const double dd = core::dot(d, d);
+  const double s = dd > 0.0 ? std::clamp(core::dot(p - a, d) / dd, 0.0, 1.0) : 0.0;
+  return core::distance(p, a + d * s);
+}
+
+double longest_step(const std::vector<Point3>& points) {
+  double longest = 0.0;
+  for (std::size_t i = 1; i < points.size(); ++i)
+    longest = std::max(longest, core::distance(points[i], points[i - 1]));
+  return longest;
+}
+
+// Whether two edges may touch: curves that meet at a point have samples
+// within a step of each other's chains there; the ones farther apart
+// everywhere are passed over before any nearest-point search.
+bool samples_meet(const std::vector<Point3>& a, const std::vector<Point3>& b) {
+  const double reach = longest_step(a) + longest_step(b);
+  for (const Point3& p : a)
+    for (std::size_t j = 1; j < b.size(); ++j)
+      if (segment_distance(p, b[j - 1], b[j]) <= reach) return true;
+  return false;
+}
+
+// Edges of two wires touching inside both get one new vertex between them.
+void find_touching_edges(const std::vector<topology::Wire>& wires,
+                         const std::vector<WireReach>& reach, double tol,
+                         std::map<EdgeId, EdgeCuts>& cuts) {
+  for (std::size_t w = 0; w < wires.size(); ++w)
+    for (std::size_t o = w + 1; o < wires.size(); ++o) {
+      if (!meet(reach[o].box, reach[w].box)) continue;
+      std::size_t i = 0;
+      for (const Edge& e : wires[w]) {
+        const BoundingBox& box = reach[w].edges[i++];
+        if (!meet(box, reach[o].box)) continue;
+        std::optional<geometry::Curve> ce;
+        std::optional<std::vector<Point3>> se;
+        std::size_t j = 0;
+        for (const Edge& f : wires[o]) {
+          if (!meet(box, reach[o].edges[j++])) continue;
+          if (!se) se = sample_edge_points(e, kSegments);
+          if (!samples_meet(*se, sample_edge_points(f, kSegments))) continue;
+          if (!ce) ce = curve_copy(e);
+          const geometry::Curve cf = curve_copy(f);
+          const std::optional<std::pair<double, double>> at = touching_point(*ce, cf, tol);
+          if (!at) continue;
+          const Point3 p = ce->evaluate(at->first), q = cf.evaluate(at->second);
+          const Vertex v(Point3(0.5 * (p.x + q.x), 0.5 * (p.y + q.y), 0.5 * (p.z + q.z)));
+          // At an end of either the vertex-inside-an-edge search has it.
+          if (!inner_parameter(*ce, v.point(), tol) || !inner_parameter(cf, v.point(), tol))
+            continue;
+          add_cut(cuts, e, v);
+          add_cut(cuts, f, v);
+        }
+      }
+    }
+}
+
 // Every vertex of the face's other wires lying inside an edge of a wire.
 void find_cuts(const topology::Face& face, double tol, std::map<EdgeId, EdgeCuts>& cuts) {
   const std::vector<topology::Wire>& wires = face.boundaries();
@@ -179,13 +316,11 @@ void find_cuts(const topology::Face& face, double tol, std::map<EdgeId, EdgeCuts
           if (!inside(box, p)) continue;
           if (!curve) curve = curve_copy(e);
           if (!inner_parameter(*curve, p, tol)) continue;
-          EdgeCuts& c = cuts.try_emplace(e.id(), EdgeCuts{e, {}}).first->second;
-          if (std::none_of(c.vertices.begin(), c.vertices.end(),
-                           [&](const Vertex& u) { return u.id() == v.id(); }))
-            c.vertices.push_back(v);
+          add_cut(cuts, e, v);
         }
       }
     }
+  find_touching_edges(wires, reach, tol, cuts);
 }
 
 }  // namespace

@@ -42,6 +42,18 @@ KernelResult<ShapeHandle> boolean_operation_with(const ShapeHandle& body, const 
     }
     const topology::Solid& body_solid = (*a)->solid();
     const topology::Solid& tool_solid = (*b)->solid();
+    // A cylinder standing inside another's cap circle, or reaching past the
+    // cap, is built from its parts beyond the cap: the pipeline cannot meet
+    // the two circles at their point of touch where a vertex lies there,
+    // nor the walls along their line of touch, and where it does not fail
+    // it may miss the touch by a sliver.
+    const CoaxialBoolean pair_boolean = [&](const topology::Solid& x, const topology::Solid& y,
+                                            api::BooleanKind k, bool) {
+      return normalized_boolean_with(x, y, k, api::boolean_label(k), start, make_work);
+    };
+    if (std::optional<ShapeHandle> touching =
+            touching_cylinders_boolean(body_solid, tool_solid, kind, pair_boolean))
+      return std::move(*touching);
     KernelResult<ShapeHandle> made =
         normalized_boolean_with(body_solid, tool_solid, kind, label, start, make_work);
     // A cylinder lying inside another, its wall touching the other's from

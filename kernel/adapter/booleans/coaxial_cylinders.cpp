@@ -6,6 +6,7 @@
 #include <numbers>
 #include <vector>
 
+#include "kernel/adapter/bodies/bounding_box.hpp"
 #include "kernel/adapter/bodies/kernel_shape.hpp"
 #include "kernel/adapter/bodies/tolerances.hpp"
 #include "kernel/adapter/booleans/boolean_acceptance.hpp"
@@ -14,6 +15,7 @@
 #include "kernel/adapter/booleans/curved_predecision.hpp"
 #include "kernel/adapter/booleans/face_forms.hpp"
 #include "kernel/adapter/booleans/face_planes.hpp"
+#include "kernel/adapter/booleans/normalized_boolean.hpp"
 #include "kernel/adapter/booleans/tolerances.hpp"
 #include "kernel/adapter/modeling/primitives.hpp"
 
@@ -75,7 +77,10 @@ std::optional<std::array<double, 2>> cap_heights(const Solid& s, const AnalyticF
   return std::array<double, 2>{std::min(heights[0], heights[1]), std::max(heights[0], heights[1])};
 }
 
-std::optional<PlainCylinder> plain_cylinder(const Solid& s, double size, double e) {
+// The wall and caps of a one-shell body whose curved faces all lie on one
+// cylinder and whose plane faces are two caps square to it; whether it is
+// the whole rod between them is left to whole_rod.
+std::optional<PlainCylinder> cylinder_shape(const Solid& s, double size, double e) {
   if (s.boundaries().size() != 1) return std::nullopt;
   std::optional<AnalyticForm> wall;
   const std::vector<std::optional<AnalyticForm>> forms = face_forms(s, size);
@@ -92,11 +97,19 @@ std::optional<PlainCylinder> plain_cylinder(const Solid& s, double size, double 
   if (!wall) return std::nullopt;
   const std::optional<std::array<double, 2>> caps = cap_heights(s, *wall, e);
   if (!caps) return std::nullopt;
-  const PlainCylinder t{*wall, wall->origin + (*caps)[0] * wall->axis, (*caps)[1] - (*caps)[0]};
-  // The whole round rod, not a sector or a tube of it.
+  return PlainCylinder{*wall, wall->origin + (*caps)[0] * wall->axis, (*caps)[1] - (*caps)[0]};
+}
+
+// The whole round rod, not a sector or a tube of it.
+bool whole_rod(const Solid& s, const PlainCylinder& t) {
   const double full = std::numbers::pi * t.wall.radius * t.wall.radius * t.height;
   const std::optional<double> v = solid_volume(s);
-  if (!v || std::abs(*v - full) > kCoaxialVolumeShare * full) return std::nullopt;
+  return v && std::abs(*v - full) <= kCoaxialVolumeShare * full;
+}
+
+std::optional<PlainCylinder> plain_cylinder(const Solid& s, double size, double e) {
+  std::optional<PlainCylinder> t = cylinder_shape(s, size, e);
+  if (!t || !whole_rod(s, *t)) return std::nullopt;
   return t;
 }
 
@@ -190,6 +203,160 @@ std::optional<unsigned> nested_plain_cylinders(const Solid& a, const Solid& b, d
   if (!cb) return std::nullopt;
   if (lies_within(*cb, *ca, e)) return 0u;
   if (lies_within(*ca, *cb, e)) return 1u;
+  return std::nullopt;
+}
+
+namespace {
+
+// B and S of touching_cylinders_boolean in B's frame: S's axis line at B's
+// base height, S's span [lo, hi] along B's axis (B's is [0, height]) and the
+// unit direction from B's axis towards the line of touch.
+struct TouchingPair {
+  const Solid* outer;
+  const Solid* inner;
+  PlainCylinder b;
+  Point3 centre;
+  double radius;
+  double lo, hi;
+  Vector3 towards;
+};
+
+std::optional<TouchingPair> touching_pair(const Solid& outer, const PlainCylinder& b,
+                                          const Solid& inner, const PlainCylinder& s, double e) {
+  const Vector3 k = b.wall.axis;
+  if (!(core::magnitude(core::cross(k, s.wall.axis)) <= kFineParallelSine)) return std::nullopt;
+  const Vector3 w = s.base - b.base;
+  const double t0 = core::dot(w, k);
+  const Vector3 across = w - t0 * k;
+  const double d = core::magnitude(across);
+  // Off the axis, the disc within B's and touching its circle.
+  if (!(d > e) || !(std::abs(d + s.wall.radius - b.wall.radius) <= e)) return std::nullopt;
+  const double t1 = t0 + s.height * core::dot(s.wall.axis, k);
+  TouchingPair p{&outer, &inner, b, s.base - t0 * k, s.wall.radius, 0.0, 0.0, across / d};
+  p.lo = std::min(t0, t1);
+  p.hi = std::max(t0, t1);
+  // Standing on a cap or crossing it: reaching past B's span, not apart.
+  if (p.hi < -e || p.lo > b.height + e) return std::nullopt;
+  if (p.lo >= -e && p.hi <= b.height + e) return std::nullopt;
+  return p;
+}
+
+// A copy of `s` turned about the axis line (o, k) so that the direction
+// `towards` lies in the middle of the widest angle between its vertices,
+// none of which then lies on the line of touch.
+Solid turned_from_touch(const Solid& s, const Point3& o, const Vector3& k, const Vector3& towards,
+                        double e) {
+  const Vector3 side = core::cross(k, towards);
+  std::vector<double> angles;
+  for (const Shell& shell : s.boundaries())
+    for (const topology::Face& face : shell.faces)
+      for (const topology::Wire& wire : face.boundaries())
+        for (const topology::Edge& edge : wire) {
+          const Vector3 w = edge.front().point() - o;
+          const Vector3 across = w - core::dot(w, k) * k;
+          if (core::magnitude(across) > e)
+            angles.push_back(std::atan2(core::dot(across, side), core::dot(across, towards)));
+        }
+  if (angles.empty()) return s;
+  std::sort(angles.begin(), angles.end());
+  double widest = angles.front() + 2.0 * std::numbers::pi - angles.back();
+  double middle = angles.back() + 0.5 * widest;
+  for (std::size_t i = 1; i < angles.size(); ++i)
+    if (angles[i] - angles[i - 1] > widest) {
+      widest = angles[i] - angles[i - 1];
+      middle = angles[i - 1] + 0.5 * widest;
+    }
+  const Vector3 to = o.to_vec();
+  return transform_solid(
+      s, core::Matrix4::mul(core::Matrix4::from_translation(to),
+                            core::Matrix4::mul(core::Matrix4::from_axis_angle(k, -middle),
+                                               core::Matrix4::from_translation(-1.0 * to))));
+}
+
+// The parts of S beyond B's caps, as spans along B's axis.
+std::vector<std::array<double, 2>> parts_beyond(const TouchingPair& p, double e) {
+  std::vector<std::array<double, 2>> spans;
+  if (p.lo < -e) spans.push_back({p.lo, std::min(p.hi, 0.0)});
+  if (p.hi > p.b.height + e) spans.push_back({std::max(p.lo, p.b.height), p.hi});
+  return spans;
+}
+
+std::optional<Solid> inner_part(const TouchingPair& p, double from, double to) {
+  KernelResult<Solid> c =
+      build_cylinder_solid(p.centre + from * p.b.wall.axis, p.b.wall.axis, p.radius, to - from);
+  if (!c) return std::nullopt;
+  return std::move(*c);
+}
+
+std::optional<ShapeHandle> touching_answer(const TouchingPair& p, BooleanKind kind, double e,
+                                           const CoaxialBoolean& boolean) {
+  const Vector3 k = p.b.wall.axis;
+  if (kind == BooleanKind::Intersect) {
+    const double from = std::max(p.lo, 0.0), to = std::min(p.hi, p.b.height);
+    if (!(to - from > e)) return std::nullopt;
+    std::optional<Solid> part = inner_part(p, from, to);
+    if (!part) return std::nullopt;
+    return make_solid_handle(std::move(*part));
+  }
+  const std::vector<std::array<double, 2>> spans = parts_beyond(p, e);
+  if (kind == BooleanKind::Cut) {
+    std::vector<Shell> shells;
+    for (const auto& [from, to] : spans) {
+      std::optional<Solid> part = inner_part(p, from, to);
+      if (!part) return std::nullopt;
+      for (const Shell& shell : part->boundaries()) shells.push_back(shell);
+    }
+    return make_solid_handle(Solid::new_unchecked(std::move(shells)));
+  }
+  // Both caps of B and of each part have their vertices at the same angles.
+  std::optional<ShapeHandle> united;
+  Solid grown = turned_from_touch(*p.outer, p.b.base, k, p.towards, e);
+  for (const auto& [from, to] : spans) {
+    std::optional<Solid> part = inner_part(p, from, to);
+    if (!part) return std::nullopt;
+    const Solid turned = turned_from_touch(*part, p.centre, k, p.towards, e);
+    KernelResult<ShapeHandle> r = boolean(grown, turned, BooleanKind::Union, false);
+    const Solid* x = solid_of(r);
+    if (!x) return std::nullopt;
+    grown = *x;
+    united = std::move(*r);
+  }
+  return united;
+}
+
+}  // namespace
+
+std::optional<ShapeHandle> touching_cylinders_boolean(const Solid& a, const Solid& b,
+                                                      BooleanKind kind,
+                                                      const CoaxialBoolean& boolean) {
+  // A body of more faces is no rod (read cheaply, ahead of every boolean).
+  for (const Solid* s : {&a, &b})
+    if (s->boundaries().size() != 1 || s->boundaries().front().faces.size() > kPlainCylinderFaces)
+      return std::nullopt;
+  const std::optional<BoundingBox> ba = remembered_shells_box(a.boundaries());
+  const std::optional<BoundingBox> bb = remembered_shells_box(b.boundaries());
+  const double size = std::max({ba ? ba->diagonal() : 1.0, bb ? bb->diagonal() : 1.0, 0.001});
+  const double e = kCoaxialSurfaceMatch * size;
+  const std::optional<PlainCylinder> ca = cylinder_shape(a, size, e);
+  if (!ca) return std::nullopt;
+  const std::optional<PlainCylinder> cb = cylinder_shape(b, size, e);
+  if (!cb) return std::nullopt;
+  for (const bool a_outer : {true, false}) {
+    const std::optional<TouchingPair> p =
+        a_outer ? touching_pair(a, *ca, b, *cb, e) : touching_pair(b, *cb, a, *ca, e);
+    if (!p || !whole_rod(a, *ca) || !whole_rod(b, *cb)) continue;
+    // The outer one cut by the inner keeps a wall of no thickness, unless
+    // the inner one only stands on its cap and takes nothing.
+    if (kind == BooleanKind::Cut && a_outer) {
+      if (std::min(p->hi, p->b.height) - std::max(p->lo, 0.0) > e) return std::nullopt;
+      return make_solid_handle(a);
+    }
+    std::optional<ShapeHandle> r = touching_answer(*p, kind, e, boolean);
+    if (!r) return std::nullopt;
+    const KernelResult<const Solid*> x = solid_from_shape(*r);
+    if (x && exact_volume_fits(a, b, **x, kind)) return r;
+    return std::nullopt;
+  }
   return std::nullopt;
 }
 

@@ -54,4 +54,25 @@ std::optional<api::ShapeHandle> coaxial_cylinder_boolean(const topology::Solid& 
 std::optional<unsigned> nested_plain_cylinders(const topology::Solid& a, const topology::Solid& b,
                                                double size);
 
+// Two plain cylinders with parallel axes, the disc of one (S) within the
+// other's (B), S reaching past a cap of B or standing on it: a step on a
+// shaft's end, a pin standing on a cylinder's floor and rising past its
+// top, their walls touching from inside along a line. The pipeline cannot
+// meet the circles where a vertex of either lies at the point of touch, nor
+// the walls along the line. But the part of S within B's span lies inside
+// B, so with S₋ and S₊ the parts of S beyond B's caps (each standing on a
+// cap, its circle touching the cap's at one point)
+//   B ∪ S = B ∪ S₋ ∪ S₊,   S − B = S₋ ∪ S₊,   B ∩ S = S within B's span,
+// and each union is built with B and the part turned about their axes so
+// that no vertex of either lies at the point of touch, where the pipeline
+// meets them. B − S leaves a wall of no thickness along the line, which no
+// solid holds, and stays refused. The result of `kind` on a (the body) and
+// b (the tool), with its exact volume fitting the operation; none for any
+// other pair or when a step of `boolean` fails. Cheap for a body of many
+// faces, which is never such a rod.
+std::optional<api::ShapeHandle> touching_cylinders_boolean(const topology::Solid& a,
+                                                           const topology::Solid& b,
+                                                           api::BooleanKind kind,
+                                                           const CoaxialBoolean& boolean);
+
 }  // namespace vantorel::kernel::adapter

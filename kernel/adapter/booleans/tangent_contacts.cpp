@@ -176,15 +176,50 @@ Vector3 unit_normal(const Triangle& t) {
   return n / std::max(core::magnitude(n), kDivisionFloor);
 }
 
-// Two faces of the shell meet back to back at p.
+// The distance from p to the nearest point of the triangle, its edges and
+// corners included.
+double distance_to_triangle(const Point3& p, const Triangle& t) {
+  const Vector3 ab = t[1] - t[0], ac = t[2] - t[0], ap = p - t[0];
+  const double d1 = core::dot(ab, ap), d2 = core::dot(ac, ap);
+  if (d1 <= 0.0 && d2 <= 0.0) return core::distance(p, t[0]);
+  const Vector3 bp = p - t[1];
+  const double d3 = core::dot(ab, bp), d4 = core::dot(ac, bp);
+  if (d3 >= 0.0 && d4 <= d3) return core::distance(p, t[1]);
+  const double vc = d1 * d4 - d3 * d2;
+  if (vc <= 0.0 && d1 >= 0.0 && d3 <= 0.0) return core::distance(p, t[0] + ab * (d1 / (d1 - d3)));
+  const Vector3 cp = p - t[2];
+  const double d5 = core::dot(ab, cp), d6 = core::dot(ac, cp);
+  if (d6 >= 0.0 && d5 <= d6) return core::distance(p, t[2]);
+  const double vb = d5 * d2 - d1 * d6;
+  if (vb <= 0.0 && d2 >= 0.0 && d6 <= 0.0) return core::distance(p, t[0] + ac * (d2 / (d2 - d6)));
+  const double va = d3 * d6 - d5 * d4;
+  if (va <= 0.0 && d4 - d3 >= 0.0 && d5 - d6 >= 0.0)
+    return core::distance(p, t[1] + (t[2] - t[1]) * ((d4 - d3) / ((d4 - d3) + (d5 - d6))));
+  const double sum = va + vb + vc;
+  if (!(std::abs(sum) > 0.0)) return core::distance(p, t[0]);
+  return core::distance(p, t[0] + ab * (vb / sum) + ac * (vc / sum));
+}
+
+// Two faces of the shell meet back to back at p. Each face is read by its
+// triangle nearest p, edges included: where the result holds the line of
+// touch as edges (two walls meeting in a cusp on either side of it), p lies
+// on the rims of both faces' meshes, past which a distance to the
+// triangles' planes alone finds none of them; and the first triangle within
+// 3h, of a slim round's coarse mesh, may be turned 25 degrees and more.
 bool back_to_back_at(const std::vector<FaceMesh>& shell, const Point3& p, double h) {
   std::vector<Vector3> normals;
-  for (const FaceMesh& face : shell)
-    for (const Triangle& t : face.triangles)
-      if (point_triangle_distance(p, t) <= 3.0 * h) {
-        normals.push_back(unit_normal(t));
-        break;
+  for (const FaceMesh& face : shell) {
+    const Triangle* nearest = nullptr;
+    double least = 3.0 * h;
+    for (const Triangle& t : face.triangles) {
+      const double d = distance_to_triangle(p, t);
+      if (d <= least) {
+        least = d;
+        nearest = &t;
       }
+    }
+    if (nearest) normals.push_back(unit_normal(*nearest));
+  }
   for (std::size_t a = 0; a < normals.size(); ++a)
     for (std::size_t b = a + 1; b < normals.size(); ++b)
       if (core::dot(normals[a], normals[b]) < -0.9) return true;

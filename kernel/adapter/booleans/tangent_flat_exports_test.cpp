@@ -8,89 +8,28 @@
 // measure as the closed form.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cmath>
-#include <limits>
 #include <numbers>
-#include <span>
 #include <string>
 #include <vector>
 
-#include "kernel/adapter/import/work_items.hpp"
+#include "kernel/adapter/booleans/testing/written_body_test_support.hpp"
 #include "kernel/adapter/kernel_object.hpp"
-#include "kernel/io/load/shell_conversion.hpp"
-#include "kernel/io/load/step_load.hpp"
 
 namespace vantorel::kernel::adapter {
 namespace {
 
 using api::BooleanKind;
 using api::ShapeHandle;
-using core::Point3;
+using testing::expect_written_body;
 
 constexpr double kPi = std::numbers::pi;
-constexpr double kWritten = 1e-6;  // the uncertainty the files declare
 
 // The area of the disc of radius r beyond the chord at distance d from its
 // centre.
 double segment_area(double r, double d) {
   if (d >= r) return 0.0;
   return r * r * std::acos(d / r) - d * std::sqrt(r * r - d * d);
-}
-
-// The distance from p to a written edge: the segment between its vertices
-// for an unbounded curve (a line), else the nearest of dense samples over
-// the curve's range.
-double edge_distance(const io::load::StepCompressedShell& shell, std::size_t index,
-                     const Point3& p) {
-  const io::load::StepCompressedEdge& edge = shell.edges.at(index);
-  const auto [t0, t1] = edge.curve.parameter_range();
-  if (!std::isfinite(t0) || !std::isfinite(t1)) {
-    const Point3 a = shell.vertices.at(edge.vertices.first),
-                 b = shell.vertices.at(edge.vertices.second);
-    const core::Vector3 d = b - a;
-    const double s = std::clamp(core::dot(p - a, d) / std::max(core::dot(d, d), 1e-300), 0.0, 1.0);
-    return core::distance(p, a + d * s);
-  }
-  double best = std::numeric_limits<double>::infinity();
-  constexpr int kSamples = 4096;
-  for (int k = 0; k <= kSamples; ++k)
-    best = std::min(best, core::distance(p, edge.curve.evaluate(t0 + (t1 - t0) * k / kSamples)));
-  return best;
-}
-
-// The file's one shell as written: no edge between two vertices closer than
-// the uncertainty, and no vertex of a face's loop within it of an edge of
-// another loop of that face unless the vertex is that edge's own.
-void expect_clean_written_loops(const std::string& text) {
-  auto model = io::load::load_step_model(text, nullptr);
-  ASSERT_TRUE(model);
-  const std::vector<ShellRoot> roots = find_shell_roots(*model);
-  ASSERT_EQ(roots.size(), 1u);
-  const io::load::StepCompressedShell shell =
-      io::load::to_compressed_shell(roots[0].shell->cfs_faces, *model).value().shell;
-  for (const io::load::StepCompressedEdge& e : shell.edges) {
-    if (e.vertices.first == e.vertices.second) continue;
-    EXPECT_GT(
-        core::distance(shell.vertices.at(e.vertices.first), shell.vertices.at(e.vertices.second)),
-        kWritten);
-  }
-  for (std::size_t f = 0; f < shell.faces.size(); ++f) {
-    const auto& loops = shell.faces[f].boundaries;
-    for (std::size_t a = 0; a < loops.size(); ++a)
-      for (std::size_t b = 0; b < loops.size(); ++b) {
-        if (a == b) continue;
-        for (const topology::CompressedEdgeIndex& use : loops[a])
-          for (const std::size_t v : {shell.edges.at(use.index).vertices.first,
-                                      shell.edges.at(use.index).vertices.second})
-            for (const topology::CompressedEdgeIndex& other : loops[b]) {
-              const auto& ends = shell.edges.at(other.index).vertices;
-              if (v == ends.first || v == ends.second) continue;
-              EXPECT_GT(edge_distance(shell, other.index, shell.vertices.at(v)), kWritten)
-                  << "face " << f << ": a vertex of loop " << a << " lies on loop " << b;
-            }
-      }
-  }
 }
 
 // A shaft turned about the y axis: radius `flange` from y = 0 to 5, radius
@@ -122,24 +61,6 @@ ShapeHandle turned_shaft(const api::KernelOperations& ops, const Shaft& s) {
       .transform(turned,
                  core::Matrix4::from_cols({c, 0, -n, 0}, {0, 1, 0, 0}, {n, 0, c, 0}, {0, 0, 0, 1}))
       .value();
-}
-
-// The body is valid, measures `volume` (1e-9), and its file has clean
-// loops and reads back as it (1e-6).
-void expect_written_body(const api::KernelOperations& ops, const KernelResult<ShapeHandle>& body,
-                         double volume) {
-  ASSERT_TRUE(body) << body.error().message;
-  EXPECT_TRUE(ops.validity_check(*body).value().valid);
-  EXPECT_NEAR(ops.mass_properties(*body).value().volume, volume, 1e-9 * volume);
-  const auto text = ops.step_export(std::span(&*body, 1), "shaft");
-  ASSERT_TRUE(text) << text.error().message;
-  expect_clean_written_loops(*text);
-  const std::vector<std::uint8_t> bytes(text->begin(), text->end());
-  const auto read = ops.direct_edit()->import_step(bytes);
-  ASSERT_TRUE(read) << read.error().message;
-  ASSERT_EQ(read->bodies.size(), 1u);
-  EXPECT_TRUE(ops.validity_check(read->bodies[0].shape).value().valid);
-  EXPECT_NEAR(ops.mass_properties(read->bodies[0].shape).value().volume, volume, 1e-6 * volume);
 }
 
 TEST(TangentFlatExports, LoopsTouchingAtTheTangentPointShareAVertexInTheFile) {

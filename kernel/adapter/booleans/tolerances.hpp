@@ -1,6 +1,7 @@
 #pragma once
 // The tolerances of the booleans floor, each with what it is relative to
 // (those every floor shares are in bodies/tolerances.hpp).
+#include <cstddef>
 
 namespace vantorel::kernel::adapter {
 
@@ -44,6 +45,10 @@ inline constexpr double kCoaxialInside = 1e-6;
 // A plain cylinder measures π r² h within this share (the measuring is
 // exact on planes and cylinders to far better).
 inline constexpr double kCoaxialVolumeShare = 1e-3;
+// A plain cylinder has its two caps and its wall in a few pieces (four
+// quarters as built, halves or one face as read from files); a body of more
+// faces is not looked at as one.
+inline constexpr std::size_t kPlainCylinderFaces = 34;
 
 // Two planes (of faces, or of seam circles on a ball) run parallel when the
 // magnitude of their unit normals' dot product exceeds this, within about

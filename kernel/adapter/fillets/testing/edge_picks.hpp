@@ -10,6 +10,7 @@
 #include "kernel/adapter/bodies/kernel_shape.hpp"
 #include "kernel/adapter/bodies/shell_unique_edges.hpp"
 #include "kernel/adapter/bodies/solid_validity.hpp"
+#include "kernel/adapter/booleans/boolean_calls.hpp"
 
 namespace vantorel::kernel::adapter::testing {
 

@@ -1,0 +1,122 @@
+#pragma once
+// A body held to what its STEP file shows another reader (tests only): no
+// written edge shorter than the uncertainty the file declares, loops of one
+// face touching only at a vertex they share, and the file reading back as a
+// valid body of the same volume.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "kernel/adapter/import/work_items.hpp"
+#include "kernel/adapter/kernel_object.hpp"
+#include "kernel/io/load/shell_conversion.hpp"
+#include "kernel/io/load/step_load.hpp"
+
+namespace vantorel::kernel::adapter::testing {
+
+inline constexpr double kWrittenUncertainty = 1e-6;  // the uncertainty the files declare
+
+// The distance from p to a written edge: the segment between its vertices
+// for an unbounded curve (a line), else the nearest of dense samples over
+// the curve's range, narrowed between that sample's neighbours (a sample
+// alone misses a point on the curve by up to half a sample's step).
+inline double written_edge_distance(const io::load::StepCompressedShell& shell, std::size_t index,
+                                    const core::Point3& p) {
+  const io::load::StepCompressedEdge& edge = shell.edges.at(index);
+  const auto [t0, t1] = edge.curve.parameter_range();
+  if (!std::isfinite(t0) || !std::isfinite(t1)) {
+    const core::Point3 a = shell.vertices.at(edge.vertices.first),
+                       b = shell.vertices.at(edge.vertices.second);
+    const core::Vector3 d = b - a;
+    const double s = std::clamp(core::dot(p - a, d) / std::max(core::dot(d, d), 1e-300), 0.0, 1.0);
+    return core::distance(p, a + d * s);
+  }
+  double best = std::numeric_limits<double>::infinity();
+  int nearest = 0;
+  constexpr int kSamples = 4096;
+  const auto at = [&](double t) { return core::distance(p, edge.curve.evaluate(t)); };
+  for (int k = 0; k <= kSamples; ++k) {
+    const double d = at(t0 + (t1 - t0) * k / kSamples);
+    if (d < best) {
+      best = d;
+      nearest = k;
+    }
+  }
+  double lo = t0 + (t1 - t0) * std::max(nearest - 1, 0) / kSamples;
+  double hi = t0 + (t1 - t0) * std::min(nearest + 1, kSamples) / kSamples;
+  for (int k = 0; k < 100; ++k) {
+    const double m1 = lo + (hi - lo) / 3, m2 = hi - (hi - lo) / 3;
+    if (at(m1) <= at(m2))
+      hi = m2;
+    else
+      lo = m1;
+  }
+  return std::min(best, at(0.5 * (lo + hi)));
+}
+
+// The file's `shells` shells as written: no edge between two vertices
+// closer than the uncertainty, and no vertex of a face's loop within it of
+// an edge of another loop of that face unless the vertex is that edge's own.
+inline void expect_clean_written_loops(const std::string& text, std::size_t shells = 1) {
+  auto model = io::load::load_step_model(text, nullptr);
+  ASSERT_TRUE(model);
+  const std::vector<ShellRoot> roots = find_shell_roots(*model);
+  ASSERT_EQ(roots.size(), shells);
+  for (const ShellRoot& root : roots) {
+    const io::load::StepCompressedShell shell =
+        io::load::to_compressed_shell(root.shell->cfs_faces, *model).value().shell;
+    for (const io::load::StepCompressedEdge& e : shell.edges) {
+      if (e.vertices.first == e.vertices.second) continue;
+      EXPECT_GT(
+          core::distance(shell.vertices.at(e.vertices.first), shell.vertices.at(e.vertices.second)),
+          kWrittenUncertainty);
+    }
+    for (std::size_t f = 0; f < shell.faces.size(); ++f) {
+      const auto& loops = shell.faces[f].boundaries;
+      for (std::size_t a = 0; a < loops.size(); ++a)
+        for (std::size_t b = 0; b < loops.size(); ++b) {
+          if (a == b) continue;
+          for (const topology::CompressedEdgeIndex& use : loops[a])
+            for (const std::size_t v : {shell.edges.at(use.index).vertices.first,
+                                        shell.edges.at(use.index).vertices.second})
+              for (const topology::CompressedEdgeIndex& other : loops[b]) {
+                const auto& ends = shell.edges.at(other.index).vertices;
+                if (v == ends.first || v == ends.second) continue;
+                EXPECT_GT(written_edge_distance(shell, other.index, shell.vertices.at(v)),
+                          kWrittenUncertainty)
+                    << "face " << f << ": a vertex of loop " << a << " lies on loop " << b;
+              }
+        }
+    }
+  }
+}
+
+// The body is valid, measures `volume` (1e-9), and its file has clean
+// loops and reads back as `lumps` valid bodies of that volume (1e-6).
+inline void expect_written_body(const api::KernelOperations& ops,
+                                const api::KernelResult<api::ShapeHandle>& body, double volume,
+                                std::size_t lumps = 1) {
+  ASSERT_TRUE(body) << body.error().message;
+  EXPECT_TRUE(ops.validity_check(*body).value().valid);
+  EXPECT_NEAR(ops.mass_properties(*body).value().volume, volume, 1e-9 * volume);
+  const auto text = ops.step_export(std::span(&*body, 1), "body");
+  ASSERT_TRUE(text) << text.error().message;
+  expect_clean_written_loops(*text, lumps);
+  const std::vector<std::uint8_t> bytes(text->begin(), text->end());
+  const auto read = ops.direct_edit()->import_step(bytes);
+  ASSERT_TRUE(read) << read.error().message;
+  ASSERT_EQ(read->bodies.size(), lumps);
+  double read_volume = 0.0;
+  for (const auto& lump : read->bodies) {
+    EXPECT_TRUE(ops.validity_check(lump.shape).value().valid);
+    read_volume += ops.mass_properties(lump.shape).value().volume;
+  }
+  EXPECT_NEAR(read_volume, volume, 1e-6 * volume);
+}
+
+}  // namespace vantorel::kernel::adapter::testing
