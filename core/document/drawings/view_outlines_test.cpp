@@ -22,6 +22,8 @@
 #include "core/document/drawings/testing/drawings_test_support.hpp"
 #include "core/document/drawings/testing/sheet_outlines.hpp"
 #include "core/drawing/layout/text_metrics.hpp"
+#include "core/exchange/drawing/drawing_export.hpp"
+#include "core/exchange/dxf/dxf_drawing.hpp"
 
 namespace vantorel::core::document {
 namespace {
@@ -1296,6 +1298,76 @@ TEST(ViewOutlines, AKnurledKnobsRimIsClosedBesideEveryGroove) {
       for (const std::string& key : drawn_keys(made.value(), view))
         EXPECT_TRUE(listed.contains(key)) << key;
     }
+  }
+}
+
+// A U handle on a plate 100 × 60 × 5: a wire Ø10 swept up from the plate
+// at x0, round a bend of radius `bend` to the top at height `top`, across
+// to x0 + width, round a second bend and down to the plate. Its profile
+// circle's seam is turned `turn` degrees about the wire from +x.
+std::string handle_part(double width, double top, double bend, double turn) {
+  const double x0 = -width / 2, x1 = x0 + width, c = bend * (1 - std::sqrt(0.5)),
+               s = bend * std::sqrt(0.5);
+  const double a = turn * std::numbers::pi / 180;
+  const auto at = [](double x, double z) { return "[" + num(x) + "," + num(z) + "]"; };
+  return R"({"schema":"vantorel.part/1","name":"handle","features":[)"
+         R"({"id":"b","type":"box","size":[100,60,5],"center":[0,0,2.5]},)"
+         R"({"id":"p","type":"sketch","plane":{"origin":[)" +
+         num(x0) + R"(,0,5],"normal":[0,0,1],"xDir":[)" + num(std::cos(a)) + "," +
+         num(std::sin(a)) +
+         R"(,0]},"profiles":[{"kind":"circle","center":[0,0],"diameter":10}]},)"
+         R"({"id":"w","type":"sweep","sketch":"p","path":{"plane":{"base":"XZ"},"start":)" +
+         at(x0, 5) + R"(,"segments":[{"line":)" + at(x0, top - bend) + R"(},{"arc":{"through":)" +
+         at(x0 + c, top - bend + s) + R"(,"to":)" + at(x0 + bend, top) + R"(}},{"line":)" +
+         at(x1 - bend, top) + R"(},{"arc":{"through":)" + at(x1 - c, top - bend + s) + R"(,"to":)" +
+         at(x1, top - bend) + R"(}},{"line":)" + at(x1, 5) + R"(}]}}]})";
+}
+
+TEST(ViewOutlines, ASweptHandlesOutlineRunsOnAcrossItsBendsInTheDxf) {
+  // Seen from the front the bends' outlines run along the seams of the
+  // tube's quarter faces where the profile's quarter points lie on them;
+  // they stopped 0.455 mm short of the runs' lines (a handle 50 wide, bends
+  // r 15), and in the iso view the bends' outlines ended 1 to 100 µm from
+  // the lines they run on into.
+  const struct {
+    double width, bend, turn;
+  } cases[] = {{50, 15, 0},  {64, 15, 0},  {80, 20, 0}, {50, 15, 15},
+               {64, 20, 60}, {40, 15, 90}, {80, 15, 90}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE("handle " + base::plain_number(c.width) + " wide, bends r " +
+                 base::plain_number(c.bend) + ", profile turned " + base::plain_number(c.turn) +
+                 "°");
+    auto made = drawing_of(handle_part(c.width, 40, c.bend, c.turn), false, std::nullopt,
+                           R"(["front","iso"])");
+    ASSERT_TRUE(made) << made.error();
+    const exchange::DrawingExport dxf = exchange::write_drawing_dxf(made.value().sheets.at(0));
+    ASSERT_EQ(dxf.left_out, 0u);
+    const auto read = exchange::read_dxf(std::span<const std::uint8_t>(
+        reinterpret_cast<const std::uint8_t*>(dxf.bytes.data()), dxf.bytes.size()));
+    ASSERT_TRUE(read.has_value()) << read.error();
+    // The body's lines, its edges, outlines and tangent edges, as a DXF
+    // program sees them on the sheet (the two views lie far apart on it).
+    std::vector<sketch::Curve2d> lines;
+    for (const exchange::DxfEntity& e : read.value().entities)
+      if (const auto* curve = std::get_if<sketch::Curve2d>(&e.shape); curve && e.layer == "VISIBLE")
+        lines.push_back(*curve);
+    ASSERT_GT(lines.size(), 20u);
+    std::size_t open = 0;
+    for (std::size_t k = 0; k < lines.size(); ++k) {
+      const sketch::Point2 ends[] = {lines[k].point_at(0.0), lines[k].point_at(1.0)};
+      if (std::hypot(ends[0].x - ends[1].x, ends[0].y - ends[1].y) <= 1e-9) continue;  // closed
+      for (const sketch::Point2& end : ends) {
+        double nearest = std::numeric_limits<double>::infinity();
+        for (std::size_t m = 0; m < lines.size(); ++m)
+          if (m != k) nearest = std::min(nearest, lines[m].closest_param(end).distance);
+        // Within 1 µm on the sheet.
+        if (nearest <= 1e-3) continue;
+        ++open;
+        ADD_FAILURE() << "a line ends at (" << end.x << ", " << end.y << "), " << nearest
+                      << " mm from any other";
+      }
+    }
+    EXPECT_EQ(open, 0u);
   }
 }
 

@@ -16,13 +16,16 @@
 #include <cmath>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <unordered_map>
 #include <variant>
 #include <vector>
 
+#include "base/checked.hpp"
 #include "core/drawing/projection/grids.hpp"
 #include "core/drawing/projection/projection_impl.hpp"
 #include "core/drawing/projection/tolerances.hpp"
+#include "kernel/cancel/parallel.hpp"
 
 namespace vantorel::core::drawing::projection::detail {
 
@@ -58,7 +61,78 @@ ViewCurve circle_geometry(const std::vector<Point2>& p, Point2 c, double r) {
   return ArcCurve{c, r, start, std::abs(sweep)};
 }
 
-ViewCurve drawn_geometry(const DrawnPiece& piece, const ProbedEdge& e, const Frame& f) {
+namespace {
+
+// The distance from q to segment ab.
+double segment_distance(const Point2& q, const Point2& a, const Point2& b) {
+  const double du = b.x - a.x, dv = b.y - a.y, len2 = du * du + dv * dv;
+  const double t =
+      len2 > 0.0 ? std::clamp(((q.x - a.x) * du + (q.y - a.y) * dv) / len2, 0.0, 1.0) : 0.0;
+  return view_distance(q, {a.x + t * du, a.y + t * dv});
+}
+
+double polyline_distance(const Point2& q, std::span<const Point2> p) {
+  double best = kInf;
+  for (std::size_t i = 0; i + 1 < p.size(); ++i)
+    best = std::min(best, segment_distance(q, p[i], p[i + 1]));
+  return best;
+}
+
+// A cell's hash of its own: the grids' hash is salted per thread, and this
+// table is asked from the pool.
+struct EndCellHash {
+  std::size_t operator()(const GridCell& c) const noexcept {
+    std::uint64_t h = static_cast<std::uint64_t>(c.first) * 0x9e3779b97f4a7c15ULL;
+    h ^= static_cast<std::uint64_t>(c.second) + 0x7f4a7c159e3779b9ULL + (h << 6) + (h >> 2);
+    return static_cast<std::size_t>(h);
+  }
+};
+
+}  // namespace
+
+std::vector<std::vector<EndOnRun>> run_ends_on_curves(const std::vector<DrawnPiece>& runs,
+                                                      std::span<const ProbedEdge> edges,
+                                                      const Frame& f) {
+  std::vector<std::vector<EndOnRun>> met(runs.size());
+  const auto curve = [&](std::size_t r) {
+    return runs[r].view.size() >= 3 &&
+           base::checked_at(edges, runs[r].edge).shape == EdgeShape::Curve;
+  };
+  bool any_curve = false;
+  for (std::size_t r = 0; r < runs.size() && !any_curve; ++r) any_curve = curve(r);
+  if (!any_curve) return met;
+  const double tol = f.size * kCurveSimplifyPerSize;
+  const double cell = std::max(f.size / kCoverCellDivisor, std::max(tol, kMinCell));
+  // The runs' ends, by cell.
+  std::unordered_map<GridCell, std::vector<std::pair<std::size_t, Point2>>, EndCellHash> ends;
+  for (std::size_t r = 0; r < runs.size(); ++r) {
+    if (runs[r].view.empty()) continue;
+    for (const Point2& q : {runs[r].view.front(), runs[r].view.back()})
+      ends[{grid_cell_of(q.x, cell), grid_cell_of(q.y, cell)}].push_back({r, q});
+  }
+  kernel::parallel_for_index(runs.size(), [&](std::size_t r) {
+    if (!curve(r)) return;
+    const std::vector<Point2>& p = runs[r].view;
+    for (std::size_t j = 0; j + 1 < p.size(); ++j) {
+      const Point2 &a = p[j], &b = p[j + 1];
+      const std::int64_t i0 = grid_cell_of(std::min(a.x, b.x) - tol, cell),
+                         i1 = grid_cell_of(std::max(a.x, b.x) + tol, cell),
+                         j0 = grid_cell_of(std::min(a.y, b.y) - tol, cell),
+                         j1 = grid_cell_of(std::max(a.y, b.y) + tol, cell);
+      for (std::int64_t ci = i0; ci <= i1; ++ci)
+        for (std::int64_t cj = j0; cj <= j1; ++cj) {
+          const auto found = ends.find({ci, cj});
+          if (found == ends.end()) continue;
+          for (const auto& [other, q] : found->second)
+            if (other != r && segment_distance(q, a, b) <= tol) met[r].push_back({j, q});
+        }
+    }
+  });
+  return met;
+}
+
+ViewCurve drawn_geometry(const DrawnPiece& piece, const ProbedEdge& e, const Frame& f,
+                         std::span<const EndOnRun> met) {
   switch (e.shape) {
     case EdgeShape::Line: {
       // The run's two points farthest apart, not its first and last: a run
@@ -74,7 +148,44 @@ ViewCurve drawn_geometry(const DrawnPiece& piece, const ProbedEdge& e, const Fra
                                                                         : LineCurve{b, a};
     }
     case EdgeShape::Curve: {
-      std::vector<Point2> kept = simplify_polyline(piece.view, f.size * kCurveSimplifyPerSize);
+      const double tol = f.size * kCurveSimplifyPerSize;
+      const std::vector<Point2>& v = piece.view;
+      if (v.size() < 3)
+        return v.size() == 2 ? ViewCurve{LineCurve{v[0], v[1]}} : ViewCurve{PolylineCurve{v}};
+      // Another line ending on the curve, on its course as found, stays on
+      // it as drawn: the simplified chords stray from that course by up to
+      // the tolerance, and left an edge passing behind an outline ending
+      // micrometres off it. The segments such ends lie by are kept whole,
+      // the rest simplified between them, until every end lies as near the
+      // drawn curve as the run's own points.
+      const double meet = tol * kEndOnCurveShare;
+      std::vector<std::size_t> whole;
+      std::vector<Point2> kept;
+      for (;;) {
+        kept.clear();
+        std::size_t from = 0;
+        const auto add_part = [&](std::size_t to) {
+          if (to <= from) return;
+          const std::vector<Point2> part =
+              simplify_polyline(std::span<const Point2>(v.data() + from, to - from + 1), tol);
+          kept.insert(kept.end(), part.begin() + (kept.empty() ? 0 : 1), part.end());
+          from = to;
+        };
+        for (const std::size_t j : whole) {
+          add_part(j);
+          add_part(j + 1);
+        }
+        add_part(v.size() - 1);
+        const std::size_t before = whole.size();
+        for (const EndOnRun& end : met) {
+          if (end.segment + 1 >= v.size() || std::ranges::binary_search(whole, end.segment))
+            continue;
+          const double own = segment_distance(end.at, v[end.segment], v[end.segment + 1]);
+          if (polyline_distance(end.at, kept) > own + meet)
+            whole.insert(std::ranges::lower_bound(whole, end.segment), end.segment);
+        }
+        if (whole.size() == before) break;
+      }
       if (kept.size() == 2) return LineCurve{kept[0], kept[1]};
       return PolylineCurve{std::move(kept)};
     }

@@ -403,7 +403,44 @@ std::vector<SilhouetteChain> shape_torus(const std::vector<Point3>& q, const Tor
   return out;
 }
 
-SilhouetteChain shape_other(const std::vector<Point3>& q, const SmoothFace& face, Vector3 d, double h) {
+// Leaves out the points of an outline found on a free-form face's mesh
+// that step back along it in the view, by up to `back`, from the last one
+// kept, walking from its first point and then from its last (its two ends
+// stay): beside a face's boundary its facets' normals lean by more than
+// their own width and the crossings zigzag there, and the drawn line,
+// taking a step back for covered by the step before it, broke into pieces
+// ending a few micrometres apart. A longer way back (a cusp of the
+// outline) is kept.
+void drop_step_backs(std::vector<Point3>& points, std::vector<Point3>& probes, Vector3 d,
+                     double back) {
+  const auto across_sight = [&](const Vector3& v) { return v - d * dot(v, d); };
+  const auto one_way = [&] {
+    const std::size_t n = points.size();
+    if (n < 3) return;
+    std::vector<Point3> kept{points.front()}, kept_probes{probes.front()};
+    for (std::size_t i = 1; i < n; ++i) {
+      if (kept.size() >= 2 && i + 1 < n) {
+        const Vector3 before =
+            unit_or(across_sight(kept.back() - kept[kept.size() - 2]), Vector3::zero());
+        const double step = dot(across_sight(points[i] - kept.back()), before);
+        if (step < 0.0 && -step <= back) continue;
+      }
+      kept.push_back(points[i]);
+      kept_probes.push_back(probes[i]);
+    }
+    points = std::move(kept);
+    probes = std::move(kept_probes);
+  };
+  one_way();
+  std::reverse(points.begin(), points.end());
+  std::reverse(probes.begin(), probes.end());
+  one_way();
+  std::reverse(points.begin(), points.end());
+  std::reverse(probes.begin(), probes.end());
+}
+
+SilhouetteChain shape_other(const std::vector<Point3>& q, const SmoothFace& face, Vector3 d,
+                            double h, double back) {
   SilhouetteChain out;
   const std::size_t n = q.size();
   for (std::size_t i = 0; i < n; ++i) {
@@ -423,6 +460,7 @@ SilhouetteChain shape_other(const std::vector<Point3>& q, const SmoothFace& face
     out.points.push_back(q[i]);
     out.probes.push_back(dot(m, normal) >= 0.0 ? q[i] + m * h : q[i] - m * h);
   }
+  drop_step_backs(out.points, out.probes, d, back);
   return out;
 }
 
@@ -500,9 +538,11 @@ std::pair<Point3, Vector3> outline_point(const FaceSurface& surface, const Point
 // boundary: where two outlines on one surface end within a triangle's side
 // of each other (on neighbouring faces, or one face's two ends), both are
 // carried to the point of the outline between them. A free-form face's
-// outline ending so near a ball's or ring's left over is carried to it.
+// outline ending so near a ball's or ring's left over is carried to it, and
+// one left over still to a cylinder's or another free-form face's that it
+// runs on into tangentially.
 void close_outline_gaps(std::vector<std::vector<ProbedEdge>>& found,
-                        std::span<const SmoothFace> faces, Vector3 d, double h) {
+                        std::span<const SmoothFace> faces, Vector3 d, double h, double min_step) {
   struct End {
     std::size_t face, edge;
     bool last;
@@ -589,19 +629,128 @@ void close_outline_gaps(std::vector<std::vector<ProbedEdge>>& found,
     done[a] = done[*best] = 1;
     moves.push_back({a, point_of(ends[*best])});
   }
+  // A free-form face's outline left over ends short of its boundary too,
+  // and off the outline's exact course there by the lean of its facets'
+  // normals (a swept tube's bend between its straight runs): where it runs
+  // on tangentially into a cylinder's outline, whose ends lie on its face's
+  // boundary, it runs on to that exact end; where it runs on into another
+  // free-form face's, both meet halfway. Tangentially: the faces' normals
+  // at the two ends agree, as at no crease, whose edge is drawn anyway.
+  const auto normal_near = [&](std::size_t f, const Point3& q) {
+    const SmoothFace& face = faces[f];
+    if (const auto* c = std::get_if<CylinderSurface>(&face.surface)) {
+      const Vector3 w = q - c->center;
+      return unit_or(w - c->axis * dot(w, c->axis), Vector3::zero());
+    }
+    Vector3 normal = Vector3::zero();
+    double nearest = kInf;
+    for (std::size_t k = 0; k < face.vertices.size(); ++k) {
+      const double dist2 = magnitude2(face.vertices[k] - q);
+      if (dist2 < nearest) {
+        nearest = dist2;
+        normal = base::checked_at(face.normals, k);
+      }
+    }
+    return normal;
+  };
+  struct CylinderEnd {
+    std::size_t face;
+    Point3 at;
+  };
+  std::vector<CylinderEnd> cylinder_ends;
+  for (std::size_t f = 0; f < found.size(); ++f) {
+    if (!std::holds_alternative<CylinderSurface>(faces[f].surface)) continue;
+    for (const ProbedEdge& e : found[f])
+      if (e.points.size() >= 2)
+        for (const Point3& end : {e.points.front(), e.points.back()})
+          cylinder_ends.push_back({f, end});
+  }
+  const auto tangential = [&](std::size_t f, const Point3& p, std::size_t g, const Point3& q) {
+    return dot(normal_near(f, p), normal_near(g, q)) >= kOutlineTangentAgreement;
+  };
+  for (std::size_t a = 0; a < ends.size(); ++a) {
+    if (done[a] || exact(ends[a].face)) continue;
+    const Point3& p = point_of(ends[a]);
+    std::optional<Point3> best;
+    double best_gap = kInf;
+    for (const CylinderEnd& c : cylinder_ends) {
+      const double gap = magnitude(p - c.at);
+      if (gap > 0.0 && gap <= ends[a].reach && gap < best_gap &&
+          tangential(ends[a].face, p, c.face, c.at))
+        best = c.at, best_gap = gap;
+    }
+    if (!best) continue;
+    done[a] = 1;
+    moves.push_back({a, *best});
+  }
+  for (std::size_t a = 0; a < ends.size(); ++a) {
+    if (done[a] || exact(ends[a].face)) continue;
+    const Point3& p = point_of(ends[a]);
+    std::optional<std::size_t> best;
+    double best_gap = kInf;
+    for (std::size_t b = 0; b < ends.size(); ++b) {
+      if (done[b] || ends[b].face == ends[a].face || exact(ends[b].face)) continue;
+      const Point3& q = point_of(ends[b]);
+      const double gap = magnitude(p - q);
+      if (gap > 0.0 && gap <= std::min(ends[a].reach, ends[b].reach) && gap < best_gap &&
+          tangential(ends[a].face, p, ends[b].face, q))
+        best = b, best_gap = gap;
+    }
+    if (!best) continue;
+    done[a] = done[*best] = 1;
+    const Point3 mid = Point3::from_vec((p.to_vec() + point_of(ends[*best]).to_vec()) / 2.0);
+    moves.push_back({a, mid});
+    moves.push_back({*best, mid});
+  }
   for (const auto& [k, on] : moves) {
     ProbedEdge& e = found[ends[k].face][ends[k].edge];
     if (!exact(ends[k].face)) {
-      // Probed the same way off the outline as its own end.
-      const Point3 end = ends[k].last ? e.points.back() : e.points.front();
-      const Vector3 off = (ends[k].last ? e.probes.back() : e.probes.front()) - end;
+      // Probed the same way off the outline as its own end; the points are
+      // taken end first.
       std::vector<Point3> points = e.points.items();
-      if (ends[k].last) {
+      if (!ends[k].last) {
+        std::reverse(points.begin(), points.end());
+        std::reverse(e.probes.begin(), e.probes.end());
+      }
+      const Vector3 off = e.probes.back() - points.back();
+      const double side = ends[k].reach / kGapSides, back = std::min(side, min_step);
+      const auto seen = [&](const Vector3& v) { return v - d * dot(v, d); };
+      // The crossings beside the boundary stray along it. The last points
+      // that lie farther from the new end than the point before them,
+      // within a triangle's side of it, are left out (the outline comes to
+      // its end, and a crossing off that way is a stray one), and so are
+      // those ahead of the new end along the way the outline comes to it,
+      // past where it meets the next face's outline: the way back from
+      // them lay along that outline, covered by it.
+      while (points.size() > 2) {
+        const double last = magnitude(seen(points.back() - on));
+        if (!(last < side) || !(last > magnitude(seen(points[points.size() - 2] - on)))) break;
+        points.pop_back();
+        e.probes.pop_back();
+      }
+      std::size_t m = points.size() - 1;
+      while (m > 0 && magnitude(seen(on - points[m])) < side) --m;
+      const Vector3 way = seen(on - points[m]);
+      while (points.size() > 2 && dot(seen(points.back() - on), way) > 0.0) {
+        points.pop_back();
+        e.probes.pop_back();
+      }
+      // An end nearer than the point before it is moved there: a segment a
+      // micrometre long added on is too short to draw, and the drawn
+      // outline would stop where it stopped before.
+      const std::size_t n = points.size();
+      if (n >= 3 && magnitude(on - points[n - 1]) < magnitude(points[n - 1] - points[n - 2])) {
+        points.back() = on;
+        e.probes.back() = on + off;
+      } else {
         points.push_back(on);
         e.probes.push_back(on + off);
-      } else {
-        points.insert(points.begin(), on);
-        e.probes.insert(e.probes.begin(), on + off);
+      }
+      // Moved, the end may lie ahead of the points beside it.
+      drop_step_backs(points, e.probes, d, back);
+      if (!ends[k].last) {
+        std::reverse(points.begin(), points.end());
+        std::reverse(e.probes.begin(), e.probes.end());
       }
       e.points = std::move(points);
       continue;
@@ -647,6 +796,7 @@ std::vector<ProbedEdge> face_outlines(std::span<const SmoothFace> faces, const V
 
     const Crossings crossings = find_crossings(face, facing);
     std::size_t ordinal = 0;
+    double longest = -1.0;  // of the face's triangle sides, once asked
     for (const auto& indices : join_chains(crossings)) {
       std::vector<Point3> q;
       q.reserve(indices.size());
@@ -660,17 +810,21 @@ std::vector<ProbedEdge> face_outlines(std::span<const SmoothFace> faces, const V
       } else if (const auto* torus = std::get_if<TorusSurface>(&face.surface)) {
         chains = shape_torus(q, *torus, direction, h);
       } else {
-        chains.push_back(shape_other(q, face, direction, h));
+        if (longest < 0.0) longest = longest_side(face);
+        chains.push_back(shape_other(q, face, direction, h, std::min(longest, min_step)));
       }
       for (SilhouetteChain& chain : chains) {
         // A ring's crossings moved onto its outline come closer together
-        // than a free-form face's, which keeps its points as found: on its
-        // curves, and on the straight lines it shows square to its axis
-        // (there a segment shorter than the coverage tolerance after another
-        // along the same line was taken as covered by it, and broke the line
-        // into pieces a few tenths long).
-        if (min_step > 0.0 && std::holds_alternative<TorusSurface>(face.surface) &&
-            chain.shape != EdgeShape::Circle)
+        // than a free-form face's: on its curves, and on the straight lines
+        // it shows square to its axis (there a segment shorter than the
+        // coverage tolerance after another along the same line was taken as
+        // covered by it, and broke the line into pieces a few tenths long).
+        // A free-form face's crossings on two sides of one triangle near
+        // their shared corner come as close (a swept tube's bend broke its
+        // outline a micrometre apart that way).
+        const bool thinned = std::holds_alternative<TorusSurface>(face.surface) ||
+                             std::holds_alternative<OtherSurface>(face.surface);
+        if (min_step > 0.0 && thinned && chain.shape != EdgeShape::Circle)
           thin_out(chain, direction, min_step);
         if (chain.points.size() < 2) continue;
         ProbedEdge e;
@@ -692,7 +846,7 @@ std::vector<ProbedEdge> face_outlines(std::span<const SmoothFace> faces, const V
     }
     return out;
   });
-  close_outline_gaps(found, faces, direction, h);
+  close_outline_gaps(found, faces, direction, h, min_step);
   std::size_t count = 0;
   for (const std::vector<ProbedEdge>& own : found) count += own.size();
   std::vector<ProbedEdge> out;

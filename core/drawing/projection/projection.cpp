@@ -1,9 +1,14 @@
 #include "core/drawing/projection/projection.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <optional>
+#include <span>
+#include <string>
+#include <unordered_set>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "base/panic.hpp"
@@ -34,6 +39,125 @@ Frame view_lengths(const ProjectionScene& scene, const ViewFrame& frame) {
   return f;
 }
 
+// Drops the outlines of faces that run wholly along one of the tangent
+// edges on the body's outline, every point within `tol` of it: the edge is
+// the outline there, from the kernel's own curve, where the faces' meshes
+// find it only in bits around it (their facets' normals turn across the
+// line of sight at random beside the edge), and the bits, drawn first,
+// broke the edge's line into pieces ending a few micrometres off it.
+void drop_outlines_along(std::vector<ProbedEdge>& outlines,
+                         const std::vector<const ProbedEdge*>& edges,
+                         std::span<const SmoothFace> faces, double tol) {
+  if (edges.empty()) return;
+  // Only a free-form face's outline is found in bits: a ball's, ring's or
+  // cylinder's lies on its exact outline, beside the edge or not.
+  std::unordered_set<std::string> free_form;
+  for (const SmoothFace& face : faces)
+    if (std::holds_alternative<OtherSurface>(face.surface)) free_form.insert(face.key);
+  struct Box {
+    Point3 lo{kInf, kInf, kInf}, hi{-kInf, -kInf, -kInf};
+    void include(const Point3& p) {
+      lo = {std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z)};
+      hi = {std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z)};
+    }
+    bool inside(const Box& o, double reach) const {
+      return lo.x >= o.lo.x - reach && lo.y >= o.lo.y - reach && lo.z >= o.lo.z - reach &&
+             hi.x <= o.hi.x + reach && hi.y <= o.hi.y + reach && hi.z <= o.hi.z + reach;
+    }
+  };
+  std::vector<Box> boxes(edges.size());
+  for (std::size_t k = 0; k < edges.size(); ++k)
+    for (const Point3& p : edges[k]->points) boxes[k].include(p);
+  const auto near_edge = [&](const Point3& p, const ProbedEdge& e) {
+    for (std::size_t i = 0; i + 1 < e.points.size(); ++i) {
+      const Point3& a = e.points[i];
+      const Vector3 ab = e.points[i + 1] - a;
+      const double len2 = dot(ab, ab);
+      const double t = len2 > 0.0 ? std::clamp(dot(p - a, ab) / len2, 0.0, 1.0) : 0.0;
+      if (magnitude(a + ab * t - p) <= tol) return true;
+    }
+    return false;
+  };
+  std::erase_if(outlines, [&](const ProbedEdge& outline) {
+    if (!free_form.contains(outline.id.substr(0, outline.id.rfind('.')))) return false;
+    Box box;
+    for (const Point3& p : outline.points) box.include(p);
+    for (std::size_t k = 0; k < edges.size(); ++k) {
+      if (!box.inside(boxes[k], tol)) continue;
+      if (std::all_of(outline.points.begin(), outline.points.end(),
+                      [&](const Point3& p) { return near_edge(p, *edges[k]); }))
+        return true;
+    }
+    return false;
+  });
+}
+
+// The point of a scene edge nearest p: on its circle where it is one, else
+// on the curve through its samples.
+Point3 nearest_on_edge(const SceneEdge& edge, const Point3& p) {
+  if (edge.center && edge.radius && edge.axis) {
+    const Vector3 w = p - *edge.center;
+    const Vector3 radial = w - *edge.axis * dot(w, *edge.axis);
+    const double rho = magnitude(radial);
+    if (rho > kDegenerateLength && std::isfinite(rho))
+      return *edge.center + radial * (*edge.radius / rho);
+  }
+  return nearest_on_sampled_curve(edge.samples, 0, edge.samples.size() - 2, p);
+}
+
+// Moves each end of a free-form face's outline onto the model edge it
+// lies by, within `reach`: found on the face's mesh, it ends on a chord of
+// the face's boundary, inside the edge by up to the meshing tolerance, and
+// where the outline runs on along the edge (a swept tube's seam) or meets
+// an edge drawn there, it ended micrometres off that line.
+void snap_outline_ends_to_edges(std::vector<ProbedEdge>& outlines, const ProjectionScene& scene,
+                                double reach) {
+  std::unordered_set<std::string> free_form;
+  for (const SmoothFace& face : scene.smooth_faces)
+    if (std::holds_alternative<OtherSurface>(face.surface)) free_form.insert(face.key);
+  if (free_form.empty()) return;
+  struct Box {
+    Point3 lo{kInf, kInf, kInf}, hi{-kInf, -kInf, -kInf};
+  };
+  std::vector<Box> boxes;  // of the scene's edges, asked for once
+  for (ProbedEdge& outline : outlines) {
+    if (outline.points.size() < 2 ||
+        !free_form.contains(outline.id.substr(0, outline.id.rfind('.'))))
+      continue;
+    if (boxes.empty()) {
+      boxes.resize(scene.edges.size());
+      for (std::size_t k = 0; k < scene.edges.size(); ++k)
+        for (const Point3& p : scene.edges[k].samples) {
+          Box& b = boxes[k];
+          b.lo = {std::min(b.lo.x, p.x), std::min(b.lo.y, p.y), std::min(b.lo.z, p.z)};
+          b.hi = {std::max(b.hi.x, p.x), std::max(b.hi.y, p.y), std::max(b.hi.z, p.z)};
+        }
+    }
+    std::vector<Point3> points = outline.points.items();
+    bool moved = false;
+    for (const std::size_t at : {std::size_t{0}, points.size() - 1}) {
+      const Point3 end = points[at];
+      std::optional<Point3> best;
+      double best_distance = reach;
+      for (std::size_t k = 0; k < scene.edges.size(); ++k) {
+        const Box& b = boxes[k];
+        if (end.x < b.lo.x - reach || end.y < b.lo.y - reach || end.z < b.lo.z - reach ||
+            end.x > b.hi.x + reach || end.y > b.hi.y + reach || end.z > b.hi.z + reach ||
+            scene.edges[k].samples.size() < 2)
+          continue;
+        const Point3 on = nearest_on_edge(scene.edges[k], end);
+        const double dist = magnitude(on - end);
+        if (dist <= best_distance) best_distance = dist, best = on;
+      }
+      if (!best || *best == end) continue;
+      if (at < outline.probes.size()) outline.probes[at] = outline.probes[at] + (*best - end);
+      points[at] = *best;
+      moved = true;
+    }
+    if (moved) outline.points = std::move(points);
+  }
+}
+
 // Steps 3 to 5: the edges to project, cut at the section plane at depth d0
 // when there is one. Each edge is prepared on the pool (it reads only its
 // own record and the scene), and the prepared ones are listed in scene order.
@@ -44,6 +168,7 @@ std::vector<ProbedEdge> edges_to_project(const ProjectionScene& scene, const Vie
     // Along only part of a tangent edge, that part is an outline of its
     // own; the edge stays tangent.
     std::vector<ProbedEdge> outline_parts;
+    bool tangent_outline = false;  // the whole edge is on the outline
   };
   std::vector<Prepared> prepared = kernel::parallel_map(scene.edges.size(), [&](std::size_t k) {
     const SceneEdge& edge = scene.edges[k];
@@ -51,6 +176,7 @@ std::vector<ProbedEdge> edges_to_project(const ProjectionScene& scene, const Vie
     // A tangent edge along which its two faces turn across the line of
     // sight is where the body's outline runs.
     if (lies_on_tangent_outline(edge, f.d)) {
+      p.tangent_outline = p.edge.has_value();
       if (p.edge && p.edge->edge_class == EdgeClass::Tangent) p.edge->edge_class = EdgeClass::Silhouette;
       if (p.edge && p.edge->probes.empty()) probe_off_material(*p.edge, edge, f.d, scene.tolerance);
     } else {
@@ -61,6 +187,16 @@ std::vector<ProbedEdge> edges_to_project(const ProjectionScene& scene, const Vie
   std::vector<ProbedEdge> outlines =
       face_outlines(scene.smooth_faces, frame, scene.tolerance,
                     kOutlineStepCoverTolerances * f.size * kCoverTolerancePerSize);
+  snap_outline_ends_to_edges(outlines, scene, kBorderTolerances * scene.tolerance);
+  {
+    std::vector<const ProbedEdge*> along_outline;
+    for (const Prepared& p : prepared) {
+      if (p.edge && p.tangent_outline) along_outline.push_back(&*p.edge);
+      for (const ProbedEdge& part : p.outline_parts) along_outline.push_back(&part);
+    }
+    drop_outlines_along(outlines, along_outline, scene.smooth_faces,
+                        f.size * kCoverTolerancePerSize);
+  }
   std::vector<ProbedEdge> edges;
   std::size_t count = outlines.size();
   for (const Prepared& p : prepared) count += (p.edge ? 1 : 0) + p.outline_parts.size();
@@ -183,11 +319,12 @@ void draw_pieces(std::vector<EdgePiece>& pieces, const ProjectionScene& scene,
     std::vector<EdgePiece>().swap(pieces);  // the runs hold all that is drawn of them
     // Each run's curve is found on the pool (an arc's sweep takes an angle
     // at every point), the pieces listed in run order.
+    const std::vector<std::vector<EndOnRun>> met = run_ends_on_curves(runs, edges, f);
     std::vector<ViewCurve> curves(runs.size());
     kernel::parallel_for_index((runs.size() + kDrawnCurvesPerJob - 1) / kDrawnCurvesPerJob, [&](std::size_t r) {
       const std::size_t end = std::min(runs.size(), (r + 1) * kDrawnCurvesPerJob);
       for (std::size_t k = r * kDrawnCurvesPerJob; k < end; ++k)
-        curves[k] = drawn_geometry(runs[k], edges[runs[k].edge], f);
+        curves[k] = drawn_geometry(runs[k], edges[runs[k].edge], f, met[k]);
     });
     out.pieces.reserve(runs.size());
     for (std::size_t k = 0; k < runs.size(); ++k) {

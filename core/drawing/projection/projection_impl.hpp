@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -120,8 +121,22 @@ struct DrawnPiece {
 std::vector<DrawnPiece> uncovered_runs(const std::vector<EdgePiece>& sorted,
                                        const ProjectionScene& scene, const Frame& f);
 
-// Step 10 (drawn_curves.cpp): the curve a run of edge e is drawn as.
-ViewCurve drawn_geometry(const DrawnPiece& piece, const ProbedEdge& e, const Frame& f);
+// Step 10 (drawn_curves.cpp): the curve a run of edge e is drawn as. A
+// curve drawn as a polyline is simplified so that each of `met` (the ends
+// of other runs beside its segments) stays as near it as to the run's own
+// points.
+struct EndOnRun {
+  std::size_t segment = 0;  // of the run's view points
+  Point2 at;
+};
+ViewCurve drawn_geometry(const DrawnPiece& piece, const ProbedEdge& e, const Frame& f,
+                         std::span<const EndOnRun> met = {});
+// Per run, the ends of the other runs that lie beside a segment of it
+// within the curves' simplification tolerance, in segment order; none for
+// runs not drawn as curves.
+std::vector<std::vector<EndOnRun>> run_ends_on_curves(const std::vector<DrawnPiece>& runs,
+                                                      std::span<const ProbedEdge> edges,
+                                                      const Frame& f);
 // Extends the view's box by the curve as it is drawn (a circle's box is
 // taken once arcs are joined).
 void extend_bounds_by(ProjectedView& out, const ViewCurve& curve);

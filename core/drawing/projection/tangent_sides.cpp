@@ -174,8 +174,61 @@ void plane_sides(std::vector<Candidate>& candidates, const std::vector<SceneEdge
   }
 }
 
+// The point of the edge nearest p, looked for among the samples' segments
+// within `span` along the edge of segment `near`: a chord of a coarsely
+// sampled coil strays from its curve by more than the face bends across it
+// within a facet, so the point is taken on the curve itself.
+Point3 foot_on_edge(const Candidate& c, const std::vector<Point3>& s, std::size_t near, double span,
+                    const Point3& p) {
+  const double from = c.along[near] - span, to = c.along[near + 1] + span;
+  std::size_t first = near, last = near;
+  while (first > 0 && c.along[first] > from) --first;
+  while (last + 2 < s.size() && c.along[last + 1] < to) ++last;
+  return nearest_on_sampled_curve(s, first, last, p);
+}
+
+// The face's normal at a vertex on a candidate edge, from where its
+// neighbours off the edge lie: square to the edge's tangent there and to
+// each neighbour's offset from the edge at its own foot, turned the way the
+// facets there face. The facets' own normals lean into the face by half a
+// facet, but a long facet along a curved edge (two corners on it, the third
+// a little off it) leans by the edge's own bow as well, the other way where
+// the face bends less across the edge than the edge does along it: a
+// sweep's seam on its tube's outline then had stations whose faces both
+// faced the viewer, and lost the outline along stretches of it. Zero where
+// no neighbour lies off the edge.
+Vector3 normal_across_edge(const Candidate& c, const std::vector<SceneEdge>& edges,
+                           std::uint32_t segment, const FaceMeasurement& face,
+                           const Vector3& offset, std::uint32_t vertex,
+                           const std::vector<std::pair<std::size_t, Vector3>>& facets,
+                           double reach) {
+  const std::vector<Point3>& s = edges[c.edge].samples;
+  if (segment + 1 >= s.size()) return Vector3::zero();
+  const Vector3 t = unit_or_zero(s[segment + 1] - s[segment]);
+  if (t == Vector3::zero()) return Vector3::zero();
+  const Point3 p = face.positions[vertex] + offset;
+  Vector3 sum = Vector3::zero();
+  for (const auto& [k, facet] : facets) {
+    for (std::uint32_t i : face.triangles[k]) {
+      if (i == vertex) continue;
+      const Point3 q = face.positions[i] + offset;
+      const Point3 foot = foot_on_edge(c, s, segment, magnitude(q - p), q);
+      const Vector3 w = q - foot;
+      const double off = magnitude(w);
+      // A neighbour past the edge's end (along the next edge at a corner)
+      // lies off the edge along it, not across it.
+      if (!(off > reach) || std::abs(dot(w, t)) > kAcrossEdgeShare * off) continue;
+      Vector3 n = unit_or_zero(cross(t, w));
+      if (dot(n, facet) < 0.0) n = n * -1.0;
+      sum += n;
+    }
+  }
+  return unit_or_zero(sum);
+}
+
 // The boundary vertices of a curved face that lie on candidate edges, with
-// the mean of the face's facet normals there.
+// the face's normal there (from its neighbours off the edge, else the mean
+// of its facets' normals).
 void curved_sides(std::vector<Candidate>& candidates, const std::vector<SceneEdge>& edges,
                   const SegmentCells& grid, std::size_t face_index, const FaceMeasurement& face,
                   const Vector3& offset) {
@@ -184,6 +237,7 @@ void curved_sides(std::vector<Candidate>& candidates, const std::vector<SceneEdg
     std::uint32_t candidate;
     double along;
     double distance;
+    std::uint32_t segment;  // of the candidate's samples, nearest the vertex
   };
   std::vector<Hit> hits;
   for (std::size_t v = 0; v < face.positions.size(); ++v) {
@@ -204,10 +258,11 @@ void curved_sides(std::vector<Candidate>& candidates, const std::vector<SceneEdg
       auto same = std::find_if(hits.begin() + static_cast<std::ptrdiff_t>(first_hit), hits.end(),
                                [&](const Hit& h) { return h.candidate == ref.candidate; });
       if (same == hits.end()) {
-        hits.push_back({static_cast<std::uint32_t>(v), ref.candidate, along, dist});
+        hits.push_back({static_cast<std::uint32_t>(v), ref.candidate, along, dist, ref.segment});
       } else if (dist < same->distance) {
         same->along = along;
         same->distance = dist;
+        same->segment = ref.segment;
       }
     }
   }
@@ -221,17 +276,29 @@ void curved_sides(std::vector<Candidate>& candidates, const std::vector<SceneEdg
     slot[h.vertex] = static_cast<std::uint32_t>(sums.size());
     sums.push_back(Vector3::zero());
   }
-  for (const auto& tri : face.triangles) {
+  // The facets at each vertex, with their normals.
+  std::vector<std::vector<std::pair<std::size_t, Vector3>>> around(sums.size());
+  for (std::size_t t = 0; t < face.triangles.size(); ++t) {
+    const auto& tri = face.triangles[t];
     if (base::checked_at(slot, tri[0]) == kNone && base::checked_at(slot, tri[1]) == kNone &&
         base::checked_at(slot, tri[2]) == kNone)
       continue;
     const Point3& c0 = face.positions[tri[0]];
     const Vector3 n = cross(face.positions[tri[1]] - c0, face.positions[tri[2]] - c0);
     for (std::uint32_t i : tri)
-      if (slot[i] != kNone) sums[slot[i]] += n;
+      if (slot[i] != kNone) {
+        sums[slot[i]] += n;
+        around[slot[i]].push_back({t, n});
+      }
   }
   for (const Hit& h : hits) {
-    const Vector3 n = unit_or_zero(sums[slot[h.vertex]]);
+    Vector3 n = unit_or_zero(sums[slot[h.vertex]]);
+    if (n != Vector3::zero()) {
+      const Vector3 across =
+          normal_across_edge(candidates[h.candidate], edges, h.segment, face, offset, h.vertex,
+                             around[slot[h.vertex]], grid.reach);
+      if (across != Vector3::zero()) n = across;
+    }
     if (n == Vector3::zero()) continue;
     Candidate& c = candidates[h.candidate];
     auto entry = std::find(c.curved_faces.begin(), c.curved_faces.end(), face_index);
@@ -373,6 +440,34 @@ bool straddles(const std::array<Vector3, 2>& station, const Vector3& d) {
 }
 
 }  // namespace
+
+Point3 nearest_on_sampled_curve(std::span<const Point3> s, std::size_t first, std::size_t last,
+                                const Point3& p) {
+  if (s.size() < 2) return s.empty() ? p : s.front();
+  last = std::min(last, s.size() - 2);
+  std::size_t best = first;
+  double best_t = 0.0, best_distance = kInf;
+  for (std::size_t i = first; i <= last; ++i) {
+    const Vector3 ab = s[i + 1] - s[i];
+    const double len2 = dot(ab, ab);
+    const double t = len2 > 0.0 ? std::clamp(dot(p - s[i], ab) / len2, 0.0, 1.0) : 0.0;
+    const double dist = magnitude(s[i] + ab * t - p);
+    if (dist < best_distance) best_distance = dist, best = i, best_t = t;
+  }
+  // The curvature vector at sample i (zero at an open end): the change of
+  // the unit chord direction over the mean chord length.
+  const auto bend_at = [&](std::size_t i) {
+    if (i == 0 || i + 1 >= s.size()) return Vector3::zero();
+    const Vector3 in = s[i] - s[i - 1], out = s[i + 1] - s[i];
+    const double li = magnitude(in), lo = magnitude(out);
+    if (!(li > kDegenerateLength) || !(lo > kDegenerateLength)) return Vector3::zero();
+    return (out / lo - in / li) * (2.0 / (li + lo));
+  };
+  const Vector3 chord = s[best + 1] - s[best];
+  const Vector3 bend = (bend_at(best) + bend_at(best + 1)) / 2.0;
+  // The curve bows out of its chord, away from its centre of curvature.
+  return s[best] + chord * best_t - bend * (0.5 * dot(chord, chord) * best_t * (1.0 - best_t));
+}
 
 bool lies_on_tangent_outline(const SceneEdge& edge, const Vector3& d) {
   if (edge.tangent_stations.empty() || seen_end_on(edge, d)) return false;

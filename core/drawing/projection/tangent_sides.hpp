@@ -17,6 +17,7 @@
 // changes sign between the two, so the face turns across the line of sight
 // within the facets beside the edge, where no face's own crossings find it.
 #include <cstddef>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -35,6 +36,13 @@ namespace vantorel::core::drawing::projection {
 void add_tangent_stations(std::vector<SceneEdge>& edges, std::size_t first,
                           const kernel::api::BodyMeasurement& body, const Vector3& offset,
                           double tolerance, double size);
+
+// The point of the curve through the samples s nearest p, looked for on the
+// chords from s[first] to s[last + 1]: the nearest point of a chord, moved
+// out by the chord's sag (the curve's bow between its samples, found from
+// their curvature at the chord's ends).
+Point3 nearest_on_sampled_curve(std::span<const Point3> s, std::size_t first, std::size_t last,
+                                const Point3& p);
 
 // Whether the edge, which has stations, lies on the outline seen along d (a
 // straight edge seen end-on does not: it is a point there).

@@ -160,6 +160,11 @@ inline constexpr double kTangentApproachShare = 0.25;
 // Simplification of section loops and of drawn curves.
 inline constexpr double kLoopSimplifyPerSize = 2e-5;
 inline constexpr double kCurveSimplifyPerSize = 5e-5;
+// A line's end beside a simplified curve may come this share of the
+// simplification tolerance farther from it than from the curve's own
+// points (a few tenths of a micrometre at a sheet's sizes) before the
+// curve keeps its points there.
+inline constexpr double kEndOnCurveShare = 0.1;
 // A vertex exactly on the section plane counts as behind it.
 inline constexpr double kOnPlaneNudge = 1e-15;
 
@@ -204,6 +209,11 @@ inline constexpr double kGapSides = 2.0;
 // Two faces' balls or rings are one where their centres, radii (and axes)
 // agree to this share of their size: the measurement fits each face's own.
 inline constexpr double kSameSurfaceShare = 1e-6;
+// Two faces' outlines ending beside each other run on from one into the
+// other where the faces' normals there agree to this cosine (about 11°):
+// the mesh's normals at a face's boundary lean into it by half a facet, a
+// few degrees, where a crease parts them by far more.
+inline constexpr double kOutlineTangentAgreement = 0.98;
 // An outline chain without at least this much axial extent is no generator.
 inline constexpr double kMinAxialExtent = 1e-9;
 // A cylinder outline is replaced by a generator of this many segments.
@@ -230,6 +240,11 @@ inline constexpr double kStationCellDivisor = 200.0;
 // The two normals of a station on part of an edge's outline lie within 30°
 // (a cosine of 0.866): a tangent edge's meshes part there by a facet or so.
 inline constexpr double kTangentStationAgreement = 0.866;
+// A face's neighbour of a vertex on a tangent edge tells how the face
+// leaves the edge where its offset from the edge lies across the edge's
+// tangent, within this cosine of square to it (60°); one past the edge's
+// end lies along it.
+inline constexpr double kAcrossEdgeShare = 0.5;
 
 // An axis parallel to the section plane within this cosine.
 inline constexpr double kParallelToPlane = 1e-12;
