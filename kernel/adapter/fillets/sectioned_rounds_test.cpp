@@ -365,6 +365,10 @@ enum class Opening { None, Front, Top };
 struct DraftedEnclosure {
   double degrees, r, q, t;
   Opening open;
+  // A front opened with a wall as thick as its outline rounds: the floor's
+  // offset leaves the round (at its equator) before it reaches the side's
+  // plane, which the draft tilts out past the round's tangent line.
+  const char* refusal = nullptr;
 };
 
 void PrintTo(const DraftedEnclosure& k, std::ostream* os) {
@@ -394,6 +398,11 @@ TEST_P(ShelledDraftedEnclosure, MatchesItsBoxMovedIn) {
       open.push_back(f.index);
   ASSERT_EQ(open.size(), row.open == Opening::None ? 0u : 1u);
   const auto shelled = ops.shell(body, row.t, open);
+  if (row.refusal != nullptr) {
+    ASSERT_FALSE(shelled.has_value());
+    EXPECT_EQ(shelled.error().message, row.refusal);
+    return;
+  }
   ASSERT_TRUE(shelled.has_value()) << shelled.error().message;
   double expected = drafted_rounded_box_volume(a, b, h, row.degrees, row.r, row.q);
   if (row.open == Opening::Top)
@@ -406,18 +415,19 @@ TEST_P(ShelledDraftedEnclosure, MatchesItsBoxMovedIn) {
   expect_sound_and_exported(shelled.value());
 }
 
-INSTANTIATE_TEST_SUITE_P(DraftedEnclosures, ShelledDraftedEnclosure,
-                         ::testing::Values(DraftedEnclosure{1, 5, 2, 2, Opening::None},
-                                           DraftedEnclosure{2, 5, 2, 2, Opening::None},
-                                           DraftedEnclosure{3, 5, 2, 3, Opening::None},
-                                           DraftedEnclosure{3, 5, 2, 1, Opening::None},
-                                           DraftedEnclosure{1, 5, 2, 2, Opening::Top},
-                                           DraftedEnclosure{2, 5, 2, 2, Opening::Top},
-                                           DraftedEnclosure{3, 5, 2, 2, Opening::Top},
-                                           DraftedEnclosure{3, 6, 3, 3, Opening::Top},
-                                           DraftedEnclosure{1, 5, 2, 1, Opening::Front},
-                                           DraftedEnclosure{2, 5, 2, 1.5, Opening::Front},
-                                           DraftedEnclosure{3, 5, 2, 1, Opening::Front},
-                                           DraftedEnclosure{2, 6, 3, 1.5, Opening::Front}));
+INSTANTIATE_TEST_SUITE_P(
+    DraftedEnclosures, ShelledDraftedEnclosure,
+    ::testing::Values(
+        DraftedEnclosure{1, 5, 2, 2, Opening::None}, DraftedEnclosure{2, 5, 2, 2, Opening::None},
+        DraftedEnclosure{3, 5, 2, 3, Opening::None}, DraftedEnclosure{3, 5, 2, 1, Opening::None},
+        DraftedEnclosure{1, 5, 2, 2, Opening::Top}, DraftedEnclosure{2, 5, 2, 2, Opening::Top},
+        DraftedEnclosure{3, 5, 2, 2, Opening::Top}, DraftedEnclosure{3, 6, 3, 3, Opening::Top},
+        DraftedEnclosure{1, 5, 2, 1, Opening::Front},
+        DraftedEnclosure{2, 5, 2, 1.5, Opening::Front},
+        DraftedEnclosure{3, 5, 2, 1, Opening::Front},
+        DraftedEnclosure{2, 6, 3, 1.5, Opening::Front},
+        DraftedEnclosure{3, 5, 2, 2, Opening::Front,
+                         "shell: the thickness is too large for the opening's edge "
+                         "near (54.90, 0.11, 2.10)"}));
 
 }  // namespace vantorel::kernel::adapter::sectioned_rounds_tests
