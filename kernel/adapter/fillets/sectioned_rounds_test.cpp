@@ -369,12 +369,13 @@ struct DraftedEnclosure {
   // offset leaves the round (at its equator) before it reaches the side's
   // plane, which the draft tilts out past the round's tangent line.
   const char* refusal = nullptr;
+  bool tilted = false;  // turned and moved off the axes
 };
 
 void PrintTo(const DraftedEnclosure& k, std::ostream* os) {
   const char* names[] = {"closed", "open at the front", "open at the top"};
   *os << k.degrees << " degrees, r " << k.r << ", q " << k.q << ", wall " << k.t << ", "
-      << names[static_cast<int>(k.open)];
+      << names[static_cast<int>(k.open)] << (k.tilted ? ", tilted" : "");
 }
 
 // Each is a shell of a rounded box, long under the sanitizers: they run as
@@ -387,14 +388,21 @@ TEST_P(ShelledDraftedEnclosure, MatchesItsBoxMovedIn) {
   const api::KernelOperations& ops = *kernel->operations();
   const double a = 60, b = 40, h = 30;
   const api::ShapeHandle uprights = rounded(drafted_box(a, b, h, row.degrees), sloped, row.r);
-  const api::ShapeHandle body = rounded(uprights, either(at_height(0), at_height(h)), row.q);
+  api::ShapeHandle body = rounded(uprights, either(at_height(0), at_height(h)), row.q);
+  const core::Matrix4 place =
+      row.tilted ? core::Matrix4::from_translation({3, -2, 1}) *
+                       core::Matrix4::from_axis_angle(core::normalize(Vector3(1, 2, 3)), 0.7)
+                 : core::Matrix4::identity();
+  if (row.tilted) body = ops.transform(body, place).value();
   const double alpha = row.degrees * kPi / 180;
-  const Vector3 front(0, -std::cos(alpha), std::sin(alpha));
+  const Vector3 front =
+      core::transform_vector(place, Vector3(0, -std::cos(alpha), std::sin(alpha)));
+  const Vector3 up = core::transform_vector(place, Vector3(0, 0, 1));
   std::vector<std::uint32_t> open;
   for (const api::ListedFace& f : ops.face_listing(body).value())
     if (f.planar && f.normal &&
         ((row.open == Opening::Front && core::dot(*f.normal, front) > 1 - 1e-9) ||
-         (row.open == Opening::Top && f.normal->z > 1 - 1e-9)))
+         (row.open == Opening::Top && core::dot(*f.normal, up) > 1 - 1e-9)))
       open.push_back(f.index);
   ASSERT_EQ(open.size(), row.open == Opening::None ? 0u : 1u);
   const auto shelled = ops.shell(body, row.t, open);
@@ -428,6 +436,9 @@ INSTANTIATE_TEST_SUITE_P(
         DraftedEnclosure{2, 6, 3, 1.5, Opening::Front},
         DraftedEnclosure{3, 5, 2, 2, Opening::Front,
                          "shell: the thickness is too large for the opening's edge "
-                         "near (54.90, 0.11, 2.10)"}));
+                         "near (54.90, 0.11, 2.10)"},
+        DraftedEnclosure{2, 5, 2, 1, Opening::Front, nullptr, true},
+        DraftedEnclosure{3, 5, 2, 2, Opening::Top, nullptr, true},
+        DraftedEnclosure{1, 5, 2, 2, Opening::None, nullptr, true}));
 
 }  // namespace vantorel::kernel::adapter::sectioned_rounds_tests
