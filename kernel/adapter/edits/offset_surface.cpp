@@ -381,6 +381,74 @@ std::optional<geometry::PointsCircle> row_circle(const Surface& surface, bool al
   return circle;
 }
 
+// The same patch with every span of one direction (v when `along_v`)
+// halved by knot insertion (Boehm's rule on each line of the net, weights
+// carried in the homogeneous points): a space in which a corner patch's
+// moved round, whose centres follow a spine the patch's own knots meet only
+// to 6e-7 mm at a wall of two thirds of its radius, is met 16 times as
+// closely.
+template <class Control>
+std::optional<geometry::BsplineSurface<Control>> halved_spans(
+    const geometry::BsplineSurface<Control>& spline, bool along_v) {
+  const auto lerp = [](const Control& a, const Control& b, double t) {
+    if constexpr (std::is_same_v<Control, core::Vector4>)
+      return core::Vector4(a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, a.z + (b.z - a.z) * t,
+                           a.w + (b.w - a.w) * t);
+    else
+      return a + (b - a) * t;
+  };
+  const geometry::KnotVec& knots = along_v ? spline.v_knot_vec() : spline.u_knot_vec();
+  const std::size_t p = along_v ? spline.v_degree() : spline.u_degree();
+  const std::vector<double> old = knots.as_slice();
+  std::vector<double> inserted;
+  for (std::size_t i = 0; i + 1 < old.size(); ++i)
+    if (old[i + 1] > old[i]) inserted.push_back((old[i] + old[i + 1]) / 2.0);
+  const auto& net = spline.control_points();
+  const std::size_t lines = along_v ? spline.n_u() : spline.n_v();
+  std::vector<std::vector<Control>> refined(lines);
+  std::vector<double> u_knots;
+  for (std::size_t line = 0; line < lines; ++line) {
+    std::vector<Control> points;
+    const std::size_t length = along_v ? spline.n_v() : spline.n_u();
+    for (std::size_t k = 0; k < length; ++k)
+      points.push_back(along_v ? net[line][k] : net[k][line]);
+    std::vector<double> u = old;
+    for (const double t : inserted) {
+      std::size_t k = p;
+      while (k + 1 < u.size() && u[k + 1] <= t) ++k;
+      std::vector<Control> q(points.size() + 1);
+      for (std::size_t i = 0; i < q.size(); ++i) {
+        if (i + p <= k) {
+          q[i] = points[i];
+        } else if (i >= k + 1) {
+          q[i] = points[i - 1];
+        } else {
+          const double span = u[i + p] - u[i];
+          if (!(span > 0.0)) return std::nullopt;
+          q[i] = lerp(points[i - 1], points[i], (t - u[i]) / span);
+        }
+      }
+      u.insert(u.begin() + static_cast<std::ptrdiff_t>(k + 1), t);
+      points = std::move(q);
+    }
+    refined[line] = std::move(points);
+    u_knots = std::move(u);
+  }
+  std::vector<std::vector<Control>> rows;
+  if (along_v) {
+    rows = std::move(refined);
+  } else {
+    rows.assign(refined.front().size(), std::vector<Control>(lines));
+    for (std::size_t line = 0; line < lines; ++line)
+      for (std::size_t k = 0; k < refined[line].size(); ++k) rows[k][line] = refined[line][k];
+  }
+  auto built = geometry::BsplineSurface<Control>::try_new(
+      along_v ? spline.u_knot_vec() : geometry::KnotVec::from_vec(u_knots),
+      along_v ? geometry::KnotVec::from_vec(u_knots) : spline.v_knot_vec(), std::move(rows));
+  if (!built.has_value()) return std::nullopt;
+  return std::move(built.value());
+}
+
 // The offset of a spline patch in the patch's own spline space: points of
 // the offset, times the patch's weight function W (1 for a B-spline),
 // interpolated at the Greville points of both knot vectors with the weights
@@ -400,7 +468,8 @@ std::optional<geometry::PointsCircle> row_circle(const Surface& surface, bool al
 template <class Control>
 std::optional<OffsetSurface> own_basis_offset(const geometry::BsplineSurface<Control>& spline,
                                               const Surface& surface, double sign, double distance,
-                                              const ParameterBox& box, double tolerance) {
+                                              const ParameterBox& box, double tolerance,
+                                              bool refine) {
   constexpr bool kRational = std::is_same_v<Control, core::Vector4>;
   const geometry::KnotVec& uk = spline.u_knot_vec();
   const geometry::KnotVec& vk = spline.v_knot_vec();
@@ -438,6 +507,13 @@ std::optional<OffsetSurface> own_basis_offset(const geometry::BsplineSurface<Con
       break;
     }
     circles.clear();
+  }
+  // Arcs about a spine: the spine's direction is halved once.
+  if (refine && !circles.empty()) {
+    const std::optional<geometry::BsplineSurface<Control>> finer =
+        halved_spans(spline, arcs_along_u);
+    if (!finer) return std::nullopt;
+    return own_basis_offset(*finer, surface, sign, distance, box, tolerance, false);
   }
   // The moved point of (u, v): on an arc row the row's point scaled about
   // its centre, kept only where the patch's normal runs along the radius
@@ -534,9 +610,9 @@ std::optional<OffsetSurface> offset_in_own_basis(const Surface& surface, double 
                                                  double distance, const ParameterBox& box,
                                                  double tolerance) {
   if (const auto* s = std::get_if<geometry::BsplineSurface<Point3>>(&surface.kind))
-    return own_basis_offset(*s, surface, sign, distance, box, tolerance);
+    return own_basis_offset(*s, surface, sign, distance, box, tolerance, true);
   if (const auto* s = std::get_if<geometry::NurbsSurface>(&surface.kind))
-    return own_basis_offset(s->non_rationalized(), surface, sign, distance, box, tolerance);
+    return own_basis_offset(s->non_rationalized(), surface, sign, distance, box, tolerance, true);
   return std::nullopt;
 }
 
