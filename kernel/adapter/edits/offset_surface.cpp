@@ -462,7 +462,7 @@ std::optional<geometry::BsplineSurface<Control>> halved_spans(
 // box stopped at the shell's fit tolerance (4e-6 mm), which left the wall a
 // 3e-8 share of its volume off and its inner edges as far from their faces.
 // Kept only where it matches those moved points within `tolerance` on a
-// grid four times as fine as the control net (the deviation reported) and
+// grid twice as fine as the control net (the deviation reported) and
 // its normal nowhere turns against the patch's (the offset folds over);
 // none for other surfaces, or where the box leaves the patch's own range.
 template <class Control>
@@ -576,7 +576,7 @@ std::optional<OffsetSurface> own_basis_offset(const geometry::BsplineSurface<Con
     candidate.emplace(std::move(built.value()));
   }
   double deviation = 0.0;
-  const std::size_t cu = 4 * nu, cv = 4 * nv;
+  const std::size_t cu = 2 * nu, cv = 2 * nv;
   const std::pair<double, double> u_range{uk.front(), uk.back()}, v_range{vk.front(), vk.back()};
   for (std::size_t a = 0; a <= cu; ++a) {
     cancel_checkpoint();

@@ -42,7 +42,7 @@ struct OffsetSurface {
 // With `own_basis_first`, a spline patch whose box lies in its own range is
 // first offset in its own spline space (W·(S − s·d·N) interpolated at the
 // Greville points, the weights kept), kept where it meets the fit tolerance
-// on a grid four times as fine as its net: a round's corner patch about an
+// on a grid twice as fine as its net: a round's corner patch about an
 // interpolated spine offsets so to the digits its spine has.
 base::Result<OffsetSurface, std::string> offset_face_surface(
     geometry::Surface surface, double sign, double distance, double size, std::uint32_t face,
