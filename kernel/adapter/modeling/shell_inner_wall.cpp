@@ -1,6 +1,7 @@
 #include "kernel/adapter/modeling/shell_inner_wall.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <optional>
@@ -347,27 +348,30 @@ bool runs_tangent(const Edge& edge, std::span<const Face> faces, std::size_t ope
 bool tangent_all_round(std::span<const Face> faces, std::size_t i, const EdgeFaces& users) {
   const Surface own = faces[i].surface();
   bool tangent = true;
-  faces[i].for_each_walked_edge([&](const Edge& e) {
-    if (!tangent) return;
-    const auto found = users.find(e.id());
-    if (found == users.end() || found->second.size() != 2) {
-      tangent = false;
-      return;
-    }
-    const std::size_t other = found->second[0] == i ? found->second[1] : found->second[0];
-    const Surface beside = faces[other].surface();
-    const geometry::Curve curve = e.curve();
-    const auto [t0, t1] = curve.parameter_range();
-    for (const double x : {0.25, 0.5, 0.75}) {
-      const Point3 p = curve.evaluate(t0 + x * (t1 - t0));
-      const std::optional<Vector3> a = outward_normal(faces[i], own, p);
-      const std::optional<Vector3> b = outward_normal(faces[other], beside, p);
-      if (!a || !b || !(core::magnitude(*a - *b) <= kTangentJoin)) {
+  // Every edge's middle first: a face meeting a neighbour at an angle is
+  // told at its first such edge.
+  for (const std::array<double, 2> at : {std::array{0.5, 0.5}, std::array{0.25, 0.75}})
+    faces[i].for_each_walked_edge([&](const Edge& e) {
+      if (!tangent) return;
+      const auto found = users.find(e.id());
+      if (found == users.end() || found->second.size() != 2) {
         tangent = false;
         return;
       }
-    }
-  });
+      const std::size_t other = found->second[0] == i ? found->second[1] : found->second[0];
+      const Surface beside = faces[other].surface();
+      const geometry::Curve curve = e.curve();
+      const auto [t0, t1] = curve.parameter_range();
+      for (const double x : at) {
+        const Point3 p = curve.evaluate(t0 + x * (t1 - t0));
+        const std::optional<Vector3> a = outward_normal(faces[i], own, p);
+        const std::optional<Vector3> b = outward_normal(faces[other], beside, p);
+        if (!a || !b || !(core::magnitude(*a - *b) <= kTangentJoin)) {
+          tangent = false;
+          return;
+        }
+      }
+    });
   return tangent;
 }
 
