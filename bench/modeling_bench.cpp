@@ -1,7 +1,8 @@
 // Modeling operations: box and cylinder construction, the extrude of a
 // 200-segment polygon profile, the full-turn revolve of a 100-segment one (flat
 // sides in quarters or whole) and
-// the shell of a 500-face prism, computed and from the memo, and of a rounded housing. Counters:
+// the shell of a 500-face prism, computed and from the memo, of a rounded housing and of a
+// drafted enclosure rounded on its uprights and outlines. Counters:
 // faces of the result and whether it passes the validity check (1 valid, 0 not), measured once
 // outside the loop.
 #include <benchmark/benchmark.h>
@@ -140,6 +141,46 @@ void BM_ShellRoundedHousing(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_ShellRoundedHousing)->Unit(benchmark::kMillisecond);
+
+// A box 60 × 40 × 30 drafted 3°, its uprights rounded 5 and both outlines 2
+// (corner patches between rounds of two radii), hollowed at 2 open at the
+// top (the outlines' rounds close into sharp inner edges) or at 1 open at
+// the front (the corner patches move in), each round a thickness one step
+// away so that the memo never answers.
+void BM_ShellDraftedEnclosure(benchmark::State& state, double wall, bool front) {
+  namespace api = vantorel::kernel::api;
+  const auto kernel = adapter::make_kernel();
+  const api::KernelOperations& ops = *kernel->operations();
+  const double alpha = 3 * std::numbers::pi / 180;
+  api::skin::PathLoop loop;
+  loop.start = {0, 0};
+  for (const auto p : {vantorel::kernel::core::Point2{60, 0}, {60, 40}, {0, 40}, {0, 0}})
+    loop.segments.push_back(api::skin::LineTo{p});
+  api::ShapeHandle body = ops.extrude_profile({{}, loop, {}}, 0, 30, 3).value();
+  std::vector<std::uint32_t> uprights, outlines, open;
+  for (const api::ListedEdge& e : ops.edge_listing(body).value())
+    (std::abs(e.end.z - e.start.z) > 1e-9 ? uprights : outlines).push_back(e.index);
+  body = ops.fillet(body, uprights, 5, api::EdgeBlend::Fillet).value();
+  outlines.clear();
+  for (const api::ListedEdge& e : ops.edge_listing(body).value())
+    if (std::abs(e.end.z - e.start.z) < 1e-9 &&
+        (std::abs(e.start.z) < 1e-9 || std::abs(e.start.z - 30) < 1e-9))
+      outlines.push_back(e.index);
+  body = ops.fillet(body, outlines, 2, api::EdgeBlend::Fillet).value();
+  const Vector3 to(0, front ? -std::cos(alpha) : 0, front ? std::sin(alpha) : 1);
+  for (const api::ListedFace& f : ops.face_listing(body).value())
+    if (f.planar && f.normal && vantorel::kernel::core::dot(*f.normal, to) > 1 - 1e-9)
+      open.push_back(f.index);
+  double thickness = wall;
+  auto shell = [&] { return adapter::shell_operation(body, thickness, open); };
+  report(state, shell());
+  for (auto _ : state) {
+    thickness = std::nextafter(thickness, 0.0);
+    benchmark::DoNotOptimize(shell());
+  }
+}
+BENCHMARK_CAPTURE(BM_ShellDraftedEnclosure, top, 2.0, false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ShellDraftedEnclosure, front, 1.0, true)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -161,14 +161,20 @@ SampleList initial_offset_samples(double a, double b, std::span<const double> kn
 }
 
 base::Result<InterpolationBasis, std::string> cubic_interpolation_basis(const SampleList& samples) {
-  const std::size_t n = samples.parameters.size();
+  if (samples.parameters.empty()) return base::Err(std::string(kSingularText));
+  return spline_interpolation_basis(KnotVec::from_vec(cubic_knots(samples)), 3, samples.parameters);
+}
+
+base::Result<InterpolationBasis, std::string> spline_interpolation_basis(
+    KnotVec knots, std::size_t degree, std::span<const double> samples) {
+  const std::size_t n = samples.size();
   if (n == 0) return base::Err(std::string(kSingularText));
   InterpolationBasis basis;
-  basis.knots = KnotVec::from_vec(cubic_knots(samples));
+  basis.knots = std::move(knots);
   basis.n = n;
   basis.lu.assign(n * n, 0.0);
   for (std::size_t i = 0; i < n; ++i) {
-    auto row = basis.knots.try_basis_functions(3, 0, samples.parameters[i]);
+    auto row = basis.knots.try_basis_functions(degree, 0, samples[i]);
     if (!row.has_value()) return base::Err("offset fit: " + to_string(row.error()));
     const std::vector<double> dense = row.value().into_dense();
     // A knot count that does not give one function per sample leaves no

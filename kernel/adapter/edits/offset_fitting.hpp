@@ -59,6 +59,12 @@ struct InterpolationBasis {
   std::size_t n = 0;
 };
 
+// The interpolation in a given spline space: the basis of `degree` on
+// `knots` collocated at `samples`, one per basis function; the same texts as
+// below.
+base::Result<InterpolationBasis, std::string> spline_interpolation_basis(
+    geometry::KnotVec knots, std::size_t degree, std::span<const double> samples);
+
 // Cubic knots averaged over three samples inside each segment, a triple knot
 // at every break (C⁰ there), four end knots; "offset fit: <text>" when the
 // basis cannot be evaluated, "offset fit: singular interpolation matrix" for a

@@ -343,6 +343,279 @@ std::optional<OffsetSurface> offset_circular_rows(const geometry::NurbsSurface& 
   return std::nullopt;
 }
 
+// ---------------------------------------------------------------- own basis
+
+// A row of a patch is a round's section where the patch's unit normal
+// along it keeps within this of the radius (a fillet's corner patch keeps
+// 2e-5 by its rounds).
+constexpr double kRadialNormal = 1e-4;
+
+// The Greville points of a clamped knot vector of the degree: the means of
+// each run of `degree` knots after the first, one per basis function.
+std::vector<double> greville_points(const geometry::KnotVec& knots, std::size_t degree) {
+  std::vector<double> points;
+  if (degree == 0 || knots.len() < degree + 2) return points;
+  for (std::size_t i = 0; i + degree + 1 < knots.len(); ++i) {
+    double sum = 0.0;
+    for (std::size_t k = 1; k <= degree; ++k) sum += knots[i + k];
+    points.push_back(sum / static_cast<double>(degree));
+  }
+  return points;
+}
+
+// The circle a row of the patch runs on (u fixed when `along_v`, else v):
+// through its ends and middle, with two more points on it to `near`; none
+// for a row that is no arc.
+std::optional<geometry::PointsCircle> row_circle(const Surface& surface, bool along_v, double at,
+                                                 std::pair<double, double> range, double near) {
+  const auto point = [&](double x) {
+    const double t = range.first + x * (range.second - range.first);
+    return along_v ? surface.evaluate(at, t) : surface.evaluate(t, at);
+  };
+  const std::optional<geometry::PointsCircle> circle =
+      geometry::circle_through(point(0.0), point(0.5), point(1.0));
+  if (!circle || !std::isfinite(circle->radius)) return std::nullopt;
+  for (const double x : {0.25, 0.75})
+    if (!(std::abs(core::distance(point(x), circle->centre) - circle->radius) <= near))
+      return std::nullopt;
+  return circle;
+}
+
+// The same patch with every span of one direction (v when `along_v`)
+// halved by knot insertion (Boehm's rule on each line of the net, weights
+// carried in the homogeneous points): a space in which a corner patch's
+// moved round, whose centres follow a spine the patch's own knots meet only
+// to 6e-7 mm at a wall of two thirds of its radius, is met 16 times as
+// closely.
+template <class Control>
+std::optional<geometry::BsplineSurface<Control>> halved_spans(
+    const geometry::BsplineSurface<Control>& spline, bool along_v) {
+  const auto lerp = [](const Control& a, const Control& b, double t) {
+    if constexpr (std::is_same_v<Control, core::Vector4>)
+      return core::Vector4(a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, a.z + (b.z - a.z) * t,
+                           a.w + (b.w - a.w) * t);
+    else
+      return a + (b - a) * t;
+  };
+  const geometry::KnotVec& knots = along_v ? spline.v_knot_vec() : spline.u_knot_vec();
+  const std::size_t p = along_v ? spline.v_degree() : spline.u_degree();
+  const std::vector<double> old = knots.as_slice();
+  std::vector<double> inserted;
+  for (std::size_t i = 0; i + 1 < old.size(); ++i)
+    if (old[i + 1] > old[i]) inserted.push_back((old[i] + old[i + 1]) / 2.0);
+  const auto& net = spline.control_points();
+  const std::size_t lines = along_v ? spline.n_u() : spline.n_v();
+  std::vector<std::vector<Control>> refined(lines);
+  std::vector<double> u_knots;
+  for (std::size_t line = 0; line < lines; ++line) {
+    std::vector<Control> points;
+    const std::size_t length = along_v ? spline.n_v() : spline.n_u();
+    for (std::size_t k = 0; k < length; ++k)
+      points.push_back(along_v ? net[line][k] : net[k][line]);
+    std::vector<double> u = old;
+    for (const double t : inserted) {
+      std::size_t k = p;
+      while (k + 1 < u.size() && u[k + 1] <= t) ++k;
+      std::vector<Control> q(points.size() + 1);
+      for (std::size_t i = 0; i < q.size(); ++i) {
+        if (i + p <= k) {
+          q[i] = points[i];
+        } else if (i >= k + 1) {
+          q[i] = points[i - 1];
+        } else {
+          const double span = u[i + p] - u[i];
+          if (!(span > 0.0)) return std::nullopt;
+          q[i] = lerp(points[i - 1], points[i], (t - u[i]) / span);
+        }
+      }
+      u.insert(u.begin() + static_cast<std::ptrdiff_t>(k + 1), t);
+      points = std::move(q);
+    }
+    refined[line] = std::move(points);
+    u_knots = std::move(u);
+  }
+  std::vector<std::vector<Control>> rows;
+  if (along_v) {
+    rows = std::move(refined);
+  } else {
+    rows.assign(refined.front().size(), std::vector<Control>(lines));
+    for (std::size_t line = 0; line < lines; ++line)
+      for (std::size_t k = 0; k < refined[line].size(); ++k) rows[k][line] = refined[line][k];
+  }
+  auto built = geometry::BsplineSurface<Control>::try_new(
+      along_v ? spline.u_knot_vec() : geometry::KnotVec::from_vec(u_knots),
+      along_v ? geometry::KnotVec::from_vec(u_knots) : spline.v_knot_vec(), std::move(rows));
+  if (!built.has_value()) return std::nullopt;
+  return std::move(built.value());
+}
+
+// The offset of a spline patch in the patch's own spline space: points of
+// the offset, times the patch's weight function W (1 for a B-spline),
+// interpolated at the Greville points of both knot vectors with the weights
+// kept. Where the patch's rows along one direction are arcs (a round's
+// corner patch: the ball's sections about a spine the fillet interpolated)
+// each row's points are scaled about its circle's centre, the concentric
+// round of the moved radius (the offset of the round the patch carries:
+// the exact offset of the patch itself follows its normals, which stray
+// 2e-5 near its rounds, so t·2e-5 off it); elsewhere they are the exact
+// offset points. A bicubic fit of the corner of rounds 5 and 2 on a drafted
+// box stopped at the shell's fit tolerance (4e-6 mm), which left the wall a
+// 3e-8 share of its volume off and its inner edges as far from their faces.
+// Kept only where it matches those moved points within `tolerance` on a
+// grid twice as fine as the control net (the deviation reported) and
+// its normal nowhere turns against the patch's (the offset folds over);
+// none for other surfaces, or where the box leaves the patch's own range.
+template <class Control>
+std::optional<OffsetSurface> own_basis_offset(const geometry::BsplineSurface<Control>& spline,
+                                              const Surface& surface, double sign, double distance,
+                                              const ParameterBox& box, double tolerance,
+                                              bool refine) {
+  constexpr bool kRational = std::is_same_v<Control, core::Vector4>;
+  const geometry::KnotVec& uk = spline.u_knot_vec();
+  const geometry::KnotVec& vk = spline.v_knot_vec();
+  if (uk.empty() || vk.empty()) return std::nullopt;
+  const double u_eps = (uk.back() - uk.front()) * kParameterTolerance;
+  const double v_eps = (vk.back() - vk.front()) * kParameterTolerance;
+  if (box.u_lo < uk.front() - u_eps || box.u_hi > uk.back() + u_eps ||
+      box.v_lo < vk.front() - v_eps || box.v_hi > vk.back() + v_eps)
+    return std::nullopt;
+  const std::vector<double> us = greville_points(uk, spline.u_degree());
+  const std::vector<double> vs = greville_points(vk, spline.v_degree());
+  const std::size_t nu = spline.n_u(), nv = spline.n_v();
+  if (us.size() != nu || vs.size() != nv) return std::nullopt;
+  auto u_basis = spline_interpolation_basis(uk, spline.u_degree(), us);
+  auto v_basis = spline_interpolation_basis(vk, spline.v_degree(), vs);
+  if (!u_basis.has_value() || !v_basis.has_value()) return std::nullopt;
+  const double sd = sign * distance;
+  // Per row across u (v fixed at vs[j]) or across v (u fixed at us[i]), its
+  // circle when every such row is an arc.
+  std::vector<geometry::PointsCircle> circles;
+  bool arcs_along_u = true;
+  for (const bool along_v : {false, true}) {
+    circles.clear();
+    const std::vector<double>& at = along_v ? us : vs;
+    const std::pair<double, double> range =
+        along_v ? std::pair{vk.front(), vk.back()} : std::pair{uk.front(), uk.back()};
+    for (const double x : at) {
+      const std::optional<geometry::PointsCircle> c =
+          row_circle(surface, along_v, x, range, tolerance);
+      if (!c) break;
+      circles.push_back(*c);
+    }
+    if (circles.size() == at.size()) {
+      arcs_along_u = !along_v;
+      break;
+    }
+    circles.clear();
+  }
+  // Arcs about a spine: the spine's direction is halved once.
+  if (refine && !circles.empty()) {
+    const std::optional<geometry::BsplineSurface<Control>> finer =
+        halved_spans(spline, arcs_along_u);
+    if (!finer) return std::nullopt;
+    return own_basis_offset(*finer, surface, sign, distance, box, tolerance, false);
+  }
+  // The moved point of (u, v): on an arc row the row's point scaled about
+  // its centre, kept only where the patch's normal runs along the radius
+  // there (the row is the ball's section), else the exact offset point.
+  const auto moved = [&](double u, double v,
+                         const geometry::PointsCircle* c) -> std::optional<Point3> {
+    const std::optional<Vector3> n = defined_normal(surface, u, v);
+    if (!n) return std::nullopt;
+    const Point3 p = surface.evaluate(u, v);
+    if (c == nullptr) return p - *n * sd;
+    // The normal leaves the centre on a convex round, so the moved radius
+    // is the old one less s·d there.
+    const Vector3 radial = (p - c->centre) / c->radius;
+    const double out = core::dot(radial, *n) > 0.0 ? 1.0 : -1.0;
+    if (!(core::magnitude(radial * out - *n) <= kRadialNormal)) return std::nullopt;
+    const double k = (c->radius - out * sd) / c->radius;
+    if (!(k > 0.0)) return std::nullopt;
+    return c->centre + (p - c->centre) * k;
+  };
+  const auto data_point = [&](std::size_t i, std::size_t j) -> std::optional<Point3> {
+    return moved(us[i], vs[j], circles.empty() ? nullptr : &circles[arcs_along_u ? j : i]);
+  };
+  // The weighted points, solved along u column by column, then along v row
+  // by row.
+  std::vector<std::vector<Point3>> middle(nu, std::vector<Point3>(nv));
+  std::vector<Point3> column(nu);
+  for (std::size_t j = 0; j < nv; ++j) {
+    cancel_checkpoint();
+    for (std::size_t i = 0; i < nu; ++i) {
+      const std::optional<Point3> q = data_point(i, j);
+      if (!q) return std::nullopt;
+      double w = 1.0;
+      if constexpr (kRational) w = spline.evaluate(us[i], vs[j]).w;
+      if (!(w > 0.0)) return std::nullopt;
+      column[i] = Point3::from_vec(q->to_vec() * w);
+    }
+    const std::vector<Point3> solved = solve_interpolation(u_basis.value(), column);
+    for (std::size_t i = 0; i < nu; ++i) middle[i][j] = solved[i];
+  }
+  std::vector<std::vector<Control>> rows(nu);
+  for (std::size_t i = 0; i < nu; ++i) {
+    const std::vector<Point3> solved = solve_interpolation(v_basis.value(), middle[i]);
+    for (std::size_t j = 0; j < nv; ++j) {
+      if constexpr (kRational) {
+        const double w = spline.control_points()[i][j].w;
+        rows[i].push_back(core::Vector4(solved[j].x, solved[j].y, solved[j].z, w));
+      } else {
+        rows[i].push_back(solved[j]);
+      }
+    }
+  }
+  std::optional<Surface> candidate;
+  if constexpr (kRational) {
+    auto built = geometry::NurbsSurface::try_new(uk, vk, std::move(rows));
+    if (!built.has_value()) return std::nullopt;
+    candidate.emplace(std::move(built.value()));
+  } else {
+    auto built = geometry::BsplineSurface<Point3>::try_new(uk, vk, std::move(rows));
+    if (!built.has_value()) return std::nullopt;
+    candidate.emplace(std::move(built.value()));
+  }
+  double deviation = 0.0;
+  const std::size_t cu = 2 * nu, cv = 2 * nv;
+  const std::pair<double, double> u_range{uk.front(), uk.back()}, v_range{vk.front(), vk.back()};
+  for (std::size_t a = 0; a <= cu; ++a) {
+    cancel_checkpoint();
+    const double u = box.u_lo + (box.u_hi - box.u_lo) * static_cast<double>(a) / cu;
+    std::optional<geometry::PointsCircle> across_v;
+    if (!circles.empty() && !arcs_along_u) {
+      across_v = row_circle(surface, true, u, v_range, tolerance);
+      if (!across_v) return std::nullopt;
+    }
+    for (std::size_t b = 0; b <= cv; ++b) {
+      const double v = box.v_lo + (box.v_hi - box.v_lo) * static_cast<double>(b) / cv;
+      std::optional<geometry::PointsCircle> across_u;
+      if (!circles.empty() && arcs_along_u) {
+        across_u = row_circle(surface, false, v, u_range, tolerance);
+        if (!across_u) return std::nullopt;
+      }
+      const geometry::PointsCircle* c = across_u ? &*across_u : (across_v ? &*across_v : nullptr);
+      const std::optional<Vector3> n = defined_normal(surface, u, v);
+      if (!n) continue;
+      const std::optional<Point3> target = moved(u, v, c);
+      if (!target) return std::nullopt;
+      deviation = std::max(deviation, core::distance(candidate->evaluate(u, v), *target));
+      const std::optional<Vector3> m = defined_normal(*candidate, u, v);
+      if (!(deviation <= tolerance) || !m || !(core::dot(*m, *n) > 0.0)) return std::nullopt;
+    }
+  }
+  return OffsetSurface{std::move(*candidate), deviation, false};
+}
+
+std::optional<OffsetSurface> offset_in_own_basis(const Surface& surface, double sign,
+                                                 double distance, const ParameterBox& box,
+                                                 double tolerance) {
+  if (const auto* s = std::get_if<geometry::BsplineSurface<Point3>>(&surface.kind))
+    return own_basis_offset(*s, surface, sign, distance, box, tolerance, true);
+  if (const auto* s = std::get_if<geometry::NurbsSurface>(&surface.kind))
+    return own_basis_offset(s->non_rationalized(), surface, sign, distance, box, tolerance, true);
+  return std::nullopt;
+}
+
 // ---------------------------------------------------------------- fitting path
 
 struct Knots {
@@ -581,7 +854,7 @@ class FittingPath {
 
 Answer offset_face_surface(Surface surface, double sign, double distance, double size,
                            std::uint32_t face, std::optional<ParameterBox> box,
-                           double relative_tolerance) {
+                           double relative_tolerance, bool own_basis_first) {
   if (const auto* plane = std::get_if<geometry::Plane>(&surface.kind))
     return offset_plane(*plane, sign, distance);
   if (const auto* revolution = std::get_if<geometry::RevolutedCurve>(&surface.kind)) {
@@ -598,6 +871,9 @@ Answer offset_face_surface(Surface surface, double sign, double distance, double
   const double fit_tolerance = std::max(size * relative_tolerance, 10.0 * relative_tolerance);
   const double acceptance_tolerance =
       std::max(std::max(kOffsetAcceptShare * size, kOffsetAcceptFloor), fit_tolerance);
+  if (own_basis_first)
+    if (auto own = offset_in_own_basis(surface, sign, distance, *box, fit_tolerance))
+      return std::move(*own);
   return FittingPath(surface, sign, distance, size, face, *box)
       .run(fit_tolerance, acceptance_tolerance);
 }

@@ -39,10 +39,13 @@ struct OffsetSurface {
 // every message, `box` the face's part of the parameter plane (the whole
 // bounded range when absent), `relative_tolerance` the fit tolerance per unit
 // of model size. Failures are sentences that name the face and the reason.
-base::Result<OffsetSurface, std::string> offset_face_surface(geometry::Surface surface, double sign,
-                                                             double distance, double size,
-                                                             std::uint32_t face,
-                                                             std::optional<ParameterBox> box,
-                                                             double relative_tolerance);
+// With `own_basis_first`, a spline patch whose box lies in its own range is
+// first offset in its own spline space (W·(S − s·d·N) interpolated at the
+// Greville points, the weights kept), kept where it meets the fit tolerance
+// on a grid twice as fine as its net: a round's corner patch about an
+// interpolated spine offsets so to the digits its spine has.
+base::Result<OffsetSurface, std::string> offset_face_surface(
+    geometry::Surface surface, double sign, double distance, double size, std::uint32_t face,
+    std::optional<ParameterBox> box, double relative_tolerance, bool own_basis_first = false);
 
 }  // namespace vantorel::kernel::adapter

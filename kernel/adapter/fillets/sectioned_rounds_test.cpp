@@ -14,6 +14,7 @@
 #include <cmath>
 #include <functional>
 #include <numbers>
+#include <ostream>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -320,5 +321,124 @@ TEST(SectionedRounds, DraftedBoxesRoundedOnUprightsThenLoopsMatchSteiner) {
     expect_sound_and_exported(done);
   }
 }
+
+}  // namespace vantorel::kernel::adapter::sectioned_rounds_tests
+
+namespace vantorel::kernel::adapter::sectioned_rounds_tests {
+
+// The drafted box a × b × h moved inwards by t on every face (its sides'
+// planes by t, which is t/cos α across a section), its uprights rounded
+// r − t and its outlines q − t, over the height `height` from its foot
+// (h − 2t for the cavity of a closed wall, h − t through an open top).
+double drafted_box_moved_in(double a, double b, double height, double degrees, double r, double q,
+                            double t) {
+  const double alpha = degrees * kPi / 180;
+  const double in = 2 * (t * std::tan(alpha) + t / std::cos(alpha));
+  return drafted_rounded_box_volume(a - in, b - in, height, degrees, r - t, std::max(q - t, 0.0));
+}
+
+// The flat part of the drafted box's front side (y = 0 at its foot, leaning
+// in): between the tangent lines of the outlines' rounds, at heights
+// q (1 + sin α) and h − q (1 − sin α), and of the uprights' rounds, each
+// r / cos α in from the side's edge at the height r sin α above a section's
+// foot.
+double drafted_front_flat_area(double a, double h, double degrees, double r, double q) {
+  const double alpha = degrees * kPi / 180, c = std::cos(alpha), s = std::sin(alpha);
+  const double middle = h / 2 + q * s;
+  const double width = a - 2 * ((middle - r * s) * std::tan(alpha) + r / c);
+  return (h - 2 * q) / c * width;
+}
+
+enum class Opening { None, Front, Top };
+
+// Drafted enclosures 60 × 40 × 30 with uprights rounded r and both outlines
+// rounded q, shelled t closed, open at the front or open at the top. A
+// closed wall leaves the box moved in by t as its cavity (rounds r − t and
+// q − t, a round no wider than the wall closing into a sharp edge); a front
+// opened below its rounds (t < q) takes a prism t deep over the side's flat
+// part as well, whose rounds' walls the opening cuts square; a top opened
+// over rounds no wider than the wall lets the cavity's sides run up to it.
+// The shells had their inner corners slide 9e-4 mm along the tangency of a
+// side's and its upright round's offsets (a closed wall 1.3e-8 of its
+// volume light); the corners of rounds of two radii were fitted to 4e-6 mm,
+// their inner edges as far off their faces and the wall 3e-8 heavy.
+struct DraftedEnclosure {
+  double degrees, r, q, t;
+  Opening open;
+  // A front opened with a wall as thick as its outline rounds: the floor's
+  // offset leaves the round (at its equator) before it reaches the side's
+  // plane, which the draft tilts out past the round's tangent line.
+  const char* refusal = nullptr;
+  bool tilted = false;  // turned and moved off the axes
+};
+
+void PrintTo(const DraftedEnclosure& k, std::ostream* os) {
+  const char* names[] = {"closed", "open at the front", "open at the top"};
+  *os << k.degrees << " degrees, r " << k.r << ", q " << k.q << ", wall " << k.t << ", "
+      << names[static_cast<int>(k.open)] << (k.tilted ? ", tilted" : "");
+}
+
+// Each is a shell of a rounded box, long under the sanitizers: they run as
+// tests of their own so that they can run side by side.
+class ShelledDraftedEnclosure : public ::testing::TestWithParam<DraftedEnclosure> {};
+
+TEST_P(ShelledDraftedEnclosure, MatchesItsBoxMovedIn) {
+  const DraftedEnclosure& row = GetParam();
+  const auto kernel = make_kernel();
+  const api::KernelOperations& ops = *kernel->operations();
+  const double a = 60, b = 40, h = 30;
+  const api::ShapeHandle uprights = rounded(drafted_box(a, b, h, row.degrees), sloped, row.r);
+  api::ShapeHandle body = rounded(uprights, either(at_height(0), at_height(h)), row.q);
+  const core::Matrix4 place =
+      row.tilted ? core::Matrix4::from_translation({3, -2, 1}) *
+                       core::Matrix4::from_axis_angle(core::normalize(Vector3(1, 2, 3)), 0.7)
+                 : core::Matrix4::identity();
+  if (row.tilted) body = ops.transform(body, place).value();
+  const double alpha = row.degrees * kPi / 180;
+  const Vector3 front =
+      core::transform_vector(place, Vector3(0, -std::cos(alpha), std::sin(alpha)));
+  const Vector3 up = core::transform_vector(place, Vector3(0, 0, 1));
+  std::vector<std::uint32_t> open;
+  for (const api::ListedFace& f : ops.face_listing(body).value())
+    if (f.planar && f.normal &&
+        ((row.open == Opening::Front && core::dot(*f.normal, front) > 1 - 1e-9) ||
+         (row.open == Opening::Top && core::dot(*f.normal, up) > 1 - 1e-9)))
+      open.push_back(f.index);
+  ASSERT_EQ(open.size(), row.open == Opening::None ? 0u : 1u);
+  const auto shelled = ops.shell(body, row.t, open);
+  if (row.refusal != nullptr) {
+    ASSERT_FALSE(shelled.has_value());
+    EXPECT_EQ(shelled.error().message, row.refusal);
+    return;
+  }
+  ASSERT_TRUE(shelled.has_value()) << shelled.error().message;
+  double expected = drafted_rounded_box_volume(a, b, h, row.degrees, row.r, row.q);
+  if (row.open == Opening::Top)
+    expected -= drafted_box_moved_in(a, b, h - row.t, row.degrees, row.r, row.q, row.t);
+  else
+    expected -= drafted_box_moved_in(a, b, h - 2 * row.t, row.degrees, row.r, row.q, row.t);
+  if (row.open == Opening::Front)
+    expected -= row.t * drafted_front_flat_area(a, h, row.degrees, row.r, row.q);
+  EXPECT_NEAR(volume_of(shelled.value()), expected, kVolumeBound * expected);
+  expect_sound_and_exported(shelled.value());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    DraftedEnclosures, ShelledDraftedEnclosure,
+    ::testing::Values(
+        DraftedEnclosure{1, 5, 2, 2, Opening::None}, DraftedEnclosure{2, 5, 2, 2, Opening::None},
+        DraftedEnclosure{3, 5, 2, 3, Opening::None}, DraftedEnclosure{3, 5, 2, 1, Opening::None},
+        DraftedEnclosure{1, 5, 2, 2, Opening::Top}, DraftedEnclosure{2, 5, 2, 2, Opening::Top},
+        DraftedEnclosure{3, 5, 2, 2, Opening::Top}, DraftedEnclosure{3, 6, 3, 3, Opening::Top},
+        DraftedEnclosure{1, 5, 2, 1, Opening::Front},
+        DraftedEnclosure{2, 5, 2, 1.5, Opening::Front},
+        DraftedEnclosure{3, 5, 2, 1, Opening::Front},
+        DraftedEnclosure{2, 6, 3, 1.5, Opening::Front},
+        DraftedEnclosure{3, 5, 2, 2, Opening::Front,
+                         "shell: the thickness is too large for the opening's edge "
+                         "near (54.90, 0.11, 2.10)"},
+        DraftedEnclosure{2, 5, 2, 1, Opening::Front, nullptr, true},
+        DraftedEnclosure{3, 5, 2, 2, Opening::Top, nullptr, true},
+        DraftedEnclosure{1, 5, 2, 2, Opening::None, nullptr, true}));
 
 }  // namespace vantorel::kernel::adapter::sectioned_rounds_tests

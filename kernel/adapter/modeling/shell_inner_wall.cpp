@@ -1,6 +1,7 @@
 #include "kernel/adapter/modeling/shell_inner_wall.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <optional>
@@ -337,6 +338,41 @@ bool runs_tangent(const Edge& edge, std::span<const Face> faces, std::size_t ope
     if (!m || !(core::magnitude(*m - n) <= kTangentNormal)) return false;
   }
   return true;
+}
+
+// Whether the face runs tangent into its neighbour across every edge (at
+// three points of each, normals within kTangentJoin): a round's corner
+// patch among rounds and flat faces. Its offset then meets each
+// neighbour's offset along the moved edge itself and needs no extension
+// past its own range.
+bool tangent_all_round(std::span<const Face> faces, std::size_t i, const EdgeFaces& users) {
+  const Surface own = faces[i].surface();
+  bool tangent = true;
+  // Every edge's middle first: a face meeting a neighbour at an angle is
+  // told at its first such edge.
+  for (const std::array<double, 2> at : {std::array{0.5, 0.5}, std::array{0.25, 0.75}})
+    faces[i].for_each_walked_edge([&](const Edge& e) {
+      if (!tangent) return;
+      const auto found = users.find(e.id());
+      if (found == users.end() || found->second.size() != 2) {
+        tangent = false;
+        return;
+      }
+      const std::size_t other = found->second[0] == i ? found->second[1] : found->second[0];
+      const Surface beside = faces[other].surface();
+      const geometry::Curve curve = e.curve();
+      const auto [t0, t1] = curve.parameter_range();
+      for (const double x : at) {
+        const Point3 p = curve.evaluate(t0 + x * (t1 - t0));
+        const std::optional<Vector3> a = outward_normal(faces[i], own, p);
+        const std::optional<Vector3> b = outward_normal(faces[other], beside, p);
+        if (!a || !b || !(core::magnitude(*a - *b) <= kTangentJoin)) {
+          tangent = false;
+          return;
+        }
+      }
+    });
+  return tangent;
 }
 
 // The box pushed past the open ends of a spline surface that it reaches.
@@ -1042,6 +1078,12 @@ base::Result<topology::Solid, std::string> hollow_solid(std::span<const topology
   const auto is_collapsed = [&](std::size_t i) {
     return !collapse.faces.empty() && collapse.faces[i];
   };
+  EdgeFaces users;
+  for (std::size_t i = 0; i < n; ++i)
+    faces[i].for_each_walked_edge([&](const Edge& e) {
+      std::vector<std::size_t>& list = users[e.id()];
+      if (std::find(list.begin(), list.end(), i) == list.end()) list.push_back(i);
+    });
   std::vector<std::optional<Surface>> offsets(n);
   std::vector<double> deviations(n, 0.0);
   double fitted = 0.0;  // the largest deviation of a fitted face
@@ -1064,9 +1106,11 @@ base::Result<topology::Solid, std::string> hollow_solid(std::span<const topology
       }
     }
     std::optional<ParameterBox> box = face_parameter_box(faces[i]);
-    if (extend && box && is_spline(surface)) box = extended_box(surface, *box, thickness);
-    auto offset = offset_face_surface(std::move(surface), sign, thickness, model_size,
-                                      static_cast<std::uint32_t>(i), box, kShellOffsetFitTolerance);
+    if (extend && box && is_spline(surface) && !tangent_all_round(faces, i, users))
+      box = extended_box(surface, *box, thickness);
+    auto offset =
+        offset_face_surface(std::move(surface), sign, thickness, model_size,
+                            static_cast<std::uint32_t>(i), box, kShellOffsetFitTolerance, true);
     if (!offset.has_value()) return base::Err(std::move(offset.error()));
     deviations[i] = offset.value().deviation;
     if (!offset.value().exact) fitted = std::max(fitted, offset.value().deviation);

@@ -36,7 +36,12 @@
 //   extend      spline faces that reach an open end of their surface get
 //               their parameter box pushed past it (by about half the
 //               thickness, at most 3 % of the range) before the offset, so
-//               that the inner wall still reaches its neighbours
+//               that the inner wall still reaches its neighbours; not a face
+//               that runs tangent into its neighbours across every edge (a
+//               round's corner patch), whose offset meets theirs along its
+//               own moved edges
+// A spline face is first offset in its own spline space (a corner patch's
+// arcs scaled about their centres, offset_face_surface's own_basis_first).
 // The result, or the first failure as plain text (the shell operation adds
 // its prefix and advice):
 //   "only solids with a single boundary shell can be shelled (this one

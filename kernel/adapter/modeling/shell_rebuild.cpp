@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <numbers>
 #include <unordered_set>
 #include <utility>
 #include <variant>
@@ -14,6 +15,7 @@
 #include "kernel/adapter/modeling/edge_curve_trace.hpp"
 #include "kernel/cancel/cancel.hpp"
 #include "kernel/cancel/parallel.hpp"
+#include "kernel/geometry/circle_through.hpp"
 #include "kernel/geometry/surface_search.hpp"
 
 namespace vantorel::kernel::adapter {
@@ -160,6 +162,203 @@ void walk_faces(Tables& tables) {
   }
 }
 
+// A circular cylinder: a point of its axis, the axis's unit direction and
+// the radius.
+struct Cylinder {
+  Point3 centre;
+  Vector3 axis;
+  double radius = 0.0;
+};
+
+// The cylinder a NURBS surface lies on (a round's face between two planes):
+// its lines along one parameter straight and parallel, its lines along the
+// other circles across them, judged at 5 × 3 points to kFineRelative of the
+// size. None for any other surface.
+std::optional<Cylinder> nurbs_cylinder(const Surface& s, double size) {
+  const auto* nurbs = std::get_if<geometry::NurbsSurface>(&s.kind);
+  if (nurbs == nullptr) return std::nullopt;
+  const auto [u_range, v_range] = nurbs->parameter_range();
+  const double near = kFineRelative * std::max(size, 1.0);
+  for (const bool arcs_along_u : {true, false}) {
+    // a runs along the arcs, l along the lines, both from 0 to 1.
+    const auto at = [&](double a, double l) {
+      const double x = arcs_along_u ? a : l, y = arcs_along_u ? l : a;
+      return s.evaluate(u_range.first + x * (u_range.second - u_range.first),
+                        v_range.first + y * (v_range.second - v_range.first));
+    };
+    const Vector3 along = at(0.0, 1.0) - at(0.0, 0.0);
+    const double length = core::magnitude(along);
+    if (!(length > near)) continue;
+    const Vector3 axis = along / length;
+    bool straight = true;
+    for (int k = 0; k <= 4 && straight; ++k) {
+      const Point3 p0 = at(k / 4.0, 0.0), pm = at(k / 4.0, 0.5), p1 = at(k / 4.0, 1.0);
+      const Vector3 off = (pm - p0) - axis * core::dot(pm - p0, axis);
+      straight = core::magnitude((p1 - p0) - along) <= near && core::magnitude(off) <= near;
+    }
+    if (!straight) continue;
+    const std::optional<geometry::PointsCircle> circle =
+        geometry::circle_through(at(0.0, 0.0), at(1.0 / 3.0, 0.0), at(2.0 / 3.0, 0.0));
+    if (!circle || !std::isfinite(circle->radius) ||
+        !(core::magnitude(core::cross(circle->normal, axis)) <= kFineRelative))
+      continue;
+    bool round = true;
+    for (const double a : {0.125, 0.5, 0.875, 1.0})
+      round =
+          round && std::abs(core::distance(at(a, 0.0), circle->centre) - circle->radius) <= near;
+    if (round) return Cylinder{circle->centre, axis, circle->radius};
+  }
+  return std::nullopt;
+}
+
+// Whether two surfaces can run tangent along a whole line: a plane and a
+// cylinder along it, or two cylinders side by side, as a side and its round
+// do (a ball touching a plane at one point does not).
+bool tangent_along_line(const Surface& a, const Surface& b, double size) {
+  const auto cylinder_of = [&](const Surface& s) -> std::optional<Cylinder> {
+    return nurbs_cylinder(s, size);
+  };
+  const auto plane_normal = [](const Surface& s) -> std::optional<Vector3> {
+    const auto* plane = std::get_if<geometry::Plane>(&s.kind);
+    if (plane == nullptr) return std::nullopt;
+    return core::normalize(core::cross(plane->p - plane->o, plane->q - plane->o));
+  };
+  const std::optional<Vector3> na = plane_normal(a), nb = plane_normal(b);
+  if (na && nb) return false;
+  const std::optional<Cylinder> ca = na ? std::nullopt : cylinder_of(a);
+  const std::optional<Cylinder> cb = nb ? std::nullopt : cylinder_of(b);
+  if (na && cb) return std::abs(core::dot(*na, cb->axis)) <= kFineRelative;
+  if (nb && ca) return std::abs(core::dot(*nb, ca->axis)) <= kFineRelative;
+  if (!ca || !cb || !(core::magnitude(core::cross(ca->axis, cb->axis)) <= kFineRelative))
+    return false;
+  // Pieces of one cylinder (or of coaxial ones) never touch along a line.
+  const Vector3 apart = cb->centre - ca->centre;
+  return core::magnitude(apart - ca->axis * core::dot(apart, ca->axis)) >
+         kRelativeLength * std::max(size, 1.0);
+}
+
+// Two of a vertex's surfaces that run tangent there.
+struct TangentPair {
+  std::size_t a, b;
+  double turn;  // +1 when the normals agree, −1 when opposed
+};
+
+// At p: every surface's signed distance, then per tangent pair the
+// difference of its two normals turned alike, which vanishes where the pair
+// touches. None where a surface cannot be measured.
+std::optional<std::vector<double>> tangency_residual(std::span<const Surface* const> surfaces,
+                                                     std::span<ParameterHint> hints,
+                                                     std::span<const TangentPair> pairs,
+                                                     const Point3& p) {
+  std::vector<SurfaceDistance> distances;
+  for (std::size_t i = 0; i < surfaces.size(); ++i) {
+    std::optional<SurfaceDistance> d = signed_distance_to_surface(*surfaces[i], p, hints[i]);
+    if (!d) return std::nullopt;
+    distances.push_back(*d);
+  }
+  std::vector<double> residual;
+  for (const SurfaceDistance& d : distances) residual.push_back(d.w);
+  for (const TangentPair& pair : pairs) {
+    const Vector3 gap = distances[pair.a].n - distances[pair.b].n * pair.turn;
+    residual.insert(residual.end(), {gap.x, gap.y, gap.z});
+  }
+  return residual;
+}
+
+double largest_entry(std::span<const double> values, std::size_t from, std::size_t to) {
+  double largest = 0.0;
+  for (std::size_t i = from; i < to; ++i) largest = std::max(largest, std::abs(values[i]));
+  return largest;
+}
+
+// Where two of a vertex's surfaces run tangent along a line (a side's
+// offset and its upright round's), the meeting found within the solver's
+// tolerance may lie off that line by the square root of it: a plane and a
+// round of radius 3 agree within 1e-7 of the size over 9e-4 mm, which slid
+// a drafted box's inner corners that far along its floor and left its wall
+// a 1e-8 share of its volume light. The point is polished by Gauss-Newton
+// steps (a difference Jacobian) on every surface's distance and each
+// tangent pair's normal difference; kept only where every distance stays
+// within the fine tolerance and the normals come closer. Normals that
+// already agree leave it where it is.
+Point3 polished_at_tangency(std::span<const Surface* const> surfaces,
+                            std::span<ParameterHint> hints, const Point3& start,
+                            double model_size) {
+  // Normals within about half a degree make a tangent pair; the polish
+  // moves the point by at most a thousandth of the size in all.
+  constexpr double kTangentPairSine = 1e-2;
+  constexpr double kReachShare = 1e-3;
+  constexpr int kSteps = 8;
+  const std::size_t k = surfaces.size();
+  std::vector<ParameterHint> at(hints.begin(), hints.end());
+  std::vector<SurfaceDistance> feet;
+  for (std::size_t i = 0; i < k; ++i) {
+    std::optional<SurfaceDistance> d = signed_distance_to_surface(*surfaces[i], start, at[i]);
+    if (!d) return start;
+    feet.push_back(*d);
+  }
+  std::vector<TangentPair> pairs;
+  for (std::size_t a = 0; a < k; ++a)
+    for (std::size_t b = a + 1; b < k; ++b)
+      if (core::magnitude(core::cross(feet[a].n, feet[b].n)) < kTangentPairSine &&
+          tangent_along_line(*surfaces[a], *surfaces[b], model_size))
+        pairs.push_back(TangentPair{a, b, core::dot(feet[a].n, feet[b].n) > 0.0 ? 1.0 : -1.0});
+  if (pairs.empty() || k < 3) return start;
+  const double size = std::max(model_size, 1.0);
+  const double h = kRelativeLength * size;
+  std::optional<std::vector<double>> f = tangency_residual(surfaces, at, pairs, start);
+  if (!f) return start;
+  const std::size_t m = f->size();
+  const double first_turn = largest_entry(*f, k, m);
+  if (!(first_turn > kFineRelative)) return start;
+  Point3 p = start;
+  for (int step = 0; step < kSteps; ++step) {
+    std::array<std::vector<double>, 3> columns;
+    for (std::size_t c = 0; c < 3; ++c) {
+      Vector3 d;
+      (c == 0 ? d.x : c == 1 ? d.y : d.z) = h;
+      std::vector<ParameterHint> trial = at;
+      std::optional<std::vector<double>> g = tangency_residual(surfaces, trial, pairs, p + d);
+      if (!g) return start;
+      columns[c].resize(m);
+      for (std::size_t r = 0; r < m; ++r) columns[c][r] = ((*g)[r] - (*f)[r]) / h;
+    }
+    std::array<std::array<double, 3>, 3> a{};
+    std::array<double, 3> b{};
+    for (std::size_t r = 0; r < m; ++r)
+      for (std::size_t i = 0; i < 3; ++i) {
+        b[i] -= columns[i][r] * (*f)[r];
+        for (std::size_t j = 0; j < 3; ++j) a[i][j] += columns[i][r] * columns[j][r];
+      }
+    const auto det3 = [](const std::array<std::array<double, 3>, 3>& x) {
+      return x[0][0] * (x[1][1] * x[2][2] - x[1][2] * x[2][1]) -
+             x[0][1] * (x[1][0] * x[2][2] - x[1][2] * x[2][0]) +
+             x[0][2] * (x[1][0] * x[2][1] - x[1][1] * x[2][0]);
+    };
+    const double det = det3(a);
+    if (!(std::abs(det) > 0.0) || !std::isfinite(det)) break;
+    std::array<double, 3> x{};
+    for (std::size_t c = 0; c < 3; ++c) {
+      std::array<std::array<double, 3>, 3> ac = a;
+      for (std::size_t r = 0; r < 3; ++r) ac[r][c] = b[r];
+      x[c] = det3(ac) / det;
+    }
+    const Vector3 move(x[0], x[1], x[2]);
+    if (!(core::distance(p + move, start) <= kReachShare * size)) break;
+    std::vector<ParameterHint> trial = at;
+    std::optional<std::vector<double>> g = tangency_residual(surfaces, trial, pairs, p + move);
+    if (!g) break;
+    p = p + move;
+    f = std::move(g);
+    at = std::move(trial);
+    if (core::magnitude(move) <= kRoundingShare * size) break;
+  }
+  if (!(largest_entry(*f, 0, k) <= kFineRelative * size) || !(largest_entry(*f, k, m) < first_turn))
+    return start;
+  std::copy(at.begin(), at.end(), hints.begin());
+  return p;
+}
+
 std::optional<std::string> move_vertices(Tables& tables) {
   for (VertexEntry& entry : tables.vertices) {
     cancel_checkpoint();
@@ -194,12 +393,34 @@ std::optional<std::string> move_vertices(Tables& tables) {
       auto met = check_moved_faces_meet(entry.point, surfaces, hints, tables.model_size,
                                         tables.tolerance_of(entry.faces));
       if (!met.has_value()) return std::move(met.error());
-      entry.moved = met.value();
+      entry.moved = polished_at_tangency(surfaces, hints, met.value(), tables.model_size);
     }
     entry.shift = entry.moved - entry.point;
     entry.rebuilt.emplace(entry.moved);
   }
   return std::nullopt;
+}
+
+// Whether `curve` runs from a_moved to b_moved (within the trace's split
+// tolerance) on every surface of the setting, at 15 inner points.
+bool lies_on_surfaces(const Curve& curve, const Point3& a_moved, const Point3& b_moved,
+                      const EdgeTraceSetting& setting, const CurvePointHints& hints) {
+  const auto [t0, t1] = curve.parameter_range();
+  const double near = edge_split_tolerance(setting.model_size, setting.tolerance);
+  if (!(core::distance(curve.evaluate(t0), a_moved) <= near) ||
+      !(core::distance(curve.evaluate(t1), b_moved) <= near))
+    return false;
+  const EdgeTraceSetting on_curve{[&](double t) { return curve.evaluate(t0 + t * (t1 - t0)); },
+                                  setting.surfaces, setting.model_size, setting.tolerance};
+  const std::size_t n = setting.surfaces.size();
+  constexpr int kChecks = 16;
+  for (int i = 1; i < kChecks; ++i) {
+    const double t = static_cast<double>(i) / kChecks;
+    auto met = solve_edge_sample(on_curve, t, hints(t, HintList(n), n));
+    if (!met.has_value() || !(core::distance(met.value().point, on_curve.guide(t)) <= near))
+      return false;
+  }
+  return true;
 }
 
 // The old curve carried by the similarity that takes its ends to their new
@@ -235,22 +456,81 @@ std::optional<Curve> similar_copy(const Curve& old, const Point3& a, const Point
   } else {
     return std::nullopt;
   }
-  const auto [t0, t1] = copy->parameter_range();
-  const double near = edge_split_tolerance(setting.model_size, setting.tolerance);
-  if (!(core::distance(copy->evaluate(t0), a_moved) <= near) ||
-      !(core::distance(copy->evaluate(t1), b_moved) <= near))
-    return std::nullopt;
-  const EdgeTraceSetting on_copy{[&](double t) { return copy->evaluate(t0 + t * (t1 - t0)); },
-                                 setting.surfaces, setting.model_size, setting.tolerance};
-  const std::size_t n = setting.surfaces.size();
-  constexpr int kChecks = 16;
-  for (int i = 1; i < kChecks; ++i) {
-    const double t = static_cast<double>(i) / kChecks;
-    auto met = solve_edge_sample(on_copy, t, hints(t, HintList(n), n));
-    if (!met.has_value() || !(core::distance(met.value().point, on_copy.guide(t)) <= near))
-      return std::nullopt;
-  }
+  if (!lies_on_surfaces(*copy, a_moved, b_moved, setting, hints)) return std::nullopt;
   return copy;
+}
+
+// The section of a cylinder by a plane across its axis, from a to b (points
+// of both) on the side of `through`: the circle's arc between the points'
+// shadows along the axis, as rational quadratic spans of at most a quarter
+// turn, carried onto the plane along the axis. That map is affine, so the
+// arc becomes the exact ellipse, where a traced cubic strays up to the
+// trace's tolerance (6e-7 on a drafted box's rounds, a 1e-8 share of its
+// wall's volume). None where the plane runs along the axis.
+std::optional<Curve> cylinder_section(const Cylinder& cylinder, const geometry::Plane& plane,
+                                      const Point3& a, const Point3& b, const Point3& through) {
+  constexpr double pi = std::numbers::pi;
+  const Vector3 normal = core::normalize(core::cross(plane.p - plane.o, plane.q - plane.o));
+  const double across = core::dot(normal, cylinder.axis);
+  if (!(std::abs(across) > kRelativeLength)) return std::nullopt;
+  const auto shadow = [&](const Point3& x) {
+    const Vector3 d = x - cylinder.centre;
+    return d - cylinder.axis * core::dot(d, cylinder.axis);
+  };
+  const Vector3 from = shadow(a);
+  if (!(core::magnitude(from) > 0.0)) return std::nullopt;
+  const Vector3 e1 = core::normalize(from);
+  Vector3 e2 = core::cross(cylinder.axis, e1);
+  const auto turn = [&](const Point3& x) {
+    const Vector3 d = shadow(x);
+    const double angle = std::atan2(core::dot(d, e2), core::dot(d, e1));
+    return angle < 0.0 ? angle + 2.0 * pi : angle;
+  };
+  double sweep = turn(b);
+  if (turn(through) > sweep) {
+    e2 = -e2;
+    sweep = 2.0 * pi - sweep;
+  }
+  if (!(sweep > kRelativeLength && sweep < 2.0 * pi)) return std::nullopt;
+  const int spans = std::max(1, static_cast<int>(std::ceil(sweep / (pi / 2.0) - 1e-9)));
+  const double step = sweep / spans, weight = std::cos(step / 2.0);
+  const auto on_plane = [&](double angle, double reach, double w) {
+    const Point3 x = cylinder.centre + (e1 * std::cos(angle) + e2 * std::sin(angle)) * reach;
+    const Point3 p = x + cylinder.axis * (core::dot(normal, plane.o - x) / across);
+    return core::Vector4(p.x * w, p.y * w, p.z * w, w);
+  };
+  std::vector<core::Vector4> points{on_plane(0.0, cylinder.radius, 1.0)};
+  std::vector<double> knots{0.0, 0.0, 0.0};
+  for (int k = 0; k < spans; ++k) {
+    points.push_back(on_plane((k + 0.5) * step, cylinder.radius / weight, weight));
+    points.push_back(on_plane((k + 1) * step, cylinder.radius, 1.0));
+    knots.insert(knots.end(), k + 1 < spans ? 2 : 3, static_cast<double>(k + 1));
+  }
+  auto built = geometry::NurbsCurve<core::Vector4>::try_new(geometry::KnotVec::from_vec(knots),
+                                                            std::move(points));
+  if (!built.has_value()) return std::nullopt;
+  return Curve(std::move(built.value()));
+}
+
+// The exact section where one of the two surfaces is a plane and the other
+// a cylinder across it, when it lies on both (checked as a similar copy is).
+std::optional<Curve> plane_cylinder_section(const Surface& s0, const Surface& s1,
+                                            const Point3& a_moved, const Point3& b_moved,
+                                            const Point3& through, const EdgeTraceSetting& setting,
+                                            const CurvePointHints& hints) {
+  const auto* plane = std::get_if<geometry::Plane>(&s0.kind);
+  const Surface* other = &s1;
+  if (plane == nullptr) {
+    plane = std::get_if<geometry::Plane>(&s1.kind);
+    other = &s0;
+  }
+  if (plane == nullptr) return std::nullopt;
+  const std::optional<Cylinder> cylinder = nurbs_cylinder(*other, setting.model_size);
+  if (!cylinder) return std::nullopt;
+  std::optional<Curve> section = cylinder_section(*cylinder, *plane, a_moved, b_moved, through);
+  if (!section || !lies_on_surfaces(*section, a_moved, b_moved, setting, hints))
+    return std::nullopt;
+  return section;
 }
 
 base::Result<Curve, std::string> rebuild_edge_curve(const EdgeEntry& entry, const Tables& tables) {
@@ -292,6 +572,10 @@ base::Result<Curve, std::string> rebuild_edge_curve(const EdgeEntry& entry, cons
         similar_copy(old, old.evaluate(range.first), old.evaluate(range.second), a.moved, b.moved,
                      setting, hints);
     if (copy) return std::move(*copy);
+    const DisplacedCurveGuide guide(old, range, a.shift, b.shift);
+    std::optional<Curve> section =
+        plane_cylinder_section(s0, s1, a.moved, b.moved, guide(0.5), setting, hints);
+    if (section) return std::move(*section);
   }
   auto traced =
       trace_edge_curve({a.moved, b.moved}, DisplacedCurveGuide(old, range, a.shift, b.shift), hints,

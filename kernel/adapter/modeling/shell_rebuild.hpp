@@ -7,6 +7,11 @@
 // passes tilted planes; a shell's inner wall passes offset surfaces with
 // their deviations from the exact offset.
 //
+// Where two of a vertex's surfaces run tangent along a line (a plane and a
+// cylinder along it, or two cylinders side by side), the meeting point is
+// polished onto the line where they touch: the solver alone leaves it off
+// that line by up to the square root of its tolerance.
+//
 // rebuild_shell_on_surfaces(faces, replacements, face_deviations, model_size)
 //   faces            the faces of one shell, in shell order (only read)
 //   replacements     one entry per face: its new surface, or none to keep its
@@ -29,6 +34,9 @@
 //       old ends (the curve's own, also where collapsed rounds merged its
 //       vertices into others) to the new ones lies on both new surfaces
 //       (within the trace's split tolerance, at 15 inner points)  that copy;
+//   a changed edge between a plane and a NURBS cylinder across it  the
+//       exact section (the circle's arc carried onto the plane along the
+//       axis, an ellipse), where it lies on both as a copy must;
 //   any other changed edge  traced on its two faces' new surfaces
 //       (trace_edge_curve along the old curve displaced by its end moves);
 //       an edge whose ends pass each other gives "an edge near (x, y, z)

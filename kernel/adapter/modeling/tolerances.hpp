@@ -31,6 +31,12 @@ inline constexpr double kUnitWeight = 1e-12;
 // the fillet's own fit, far inside it, and a crease of 0.06° is well outside.
 inline constexpr double kTangentNormal = 1e-6;
 
+// Faces whose normals along their common edge differ by at most this
+// (0.06°) join tangent for the shell's choice of extending an offset patch:
+// a fillet's corner patch meets its rounds with normals 2e-5 apart, where
+// faces meeting at an angle differ by far more.
+inline constexpr double kTangentJoin = 1e-3;
+
 // A pivot of the loft's derivative fit (sums of products of rational basis
 // values, each in [0, 1]) below this would overflow the quotients it divides:
 // only a pivot that is zero or near the smallest normal double is refused.
