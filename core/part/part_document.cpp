@@ -60,13 +60,13 @@ bool names_faces_or_edges_by_id(const PartDocument& document) {
 }
 
 bool whole_flat_sides(const PartDocument& document) {
-  if (document.face_numbering) return *document.face_numbering >= 2;
+  if (document.face_numbering) return *document.face_numbering >= kFaceNumberingWholeFlatSides;
   return !has_revolve(document) || !names_faces_or_edges_by_id(document);
 }
 
 void keep_face_numbering(const PartDocument& before, PartDocument& after) {
   if (after.face_numbering || !has_revolve(after) || !whole_flat_sides(before)) return;
-  if (names_faces_or_edges_by_id(after)) after.face_numbering = 2;
+  if (names_faces_or_edges_by_id(after)) after.face_numbering = kFaceNumberingWholeFlatSides;
 }
 
 base::Result<PartDocument, std::string> read_part_document(const base::json::Value& value) {
