@@ -119,6 +119,9 @@ struct Mapping<core::part::FeatureList> {
   static void write(Writer& w, const core::part::FeatureList& v) {
     Mapping<std::vector<core::part::Feature>>::write(w, v);
   }
+  static void visit_fields(FieldVisitor& f, const core::part::FeatureList& v) {
+    json::visit_fields<std::vector<core::part::Feature>>(f, v);
+  }
 };
 
 template <>

@@ -81,6 +81,13 @@ template <>
 struct Mapping<core::part::Expr> {
   static void read(Deserializer& d, core::part::Expr& out);
   static void write(Writer& w, const core::part::Expr& e) { core::part::write_expr(w, e); }
+  static void visit_fields(FieldVisitor& v, const core::part::Expr& e) {
+    if (e.is_number()) {
+      v.number(e.number());
+    } else {
+      v.expression(e.text());
+    }
+  }
 };
 
 template <>
