@@ -16,8 +16,7 @@ void feed_whole_value(base::codec::SipHasher13& hash, const part::Feature& featu
   hash.write(base::json::to_text(feature.to_value()));
 }
 
-// Feeds the text of the feature's value. Its expression texts are collected
-// as its records write them, so the caller holds a collector around it.
+// Feeds the text of the feature's value.
 // A sketch's entities become values one at a time, fed where a stand-in
 // entity stands in the text of the rest of the feature: the compact text of
 // an array is its elements' texts between commas, so the bytes are those of
@@ -55,14 +54,10 @@ std::uint64_t feature_signature(std::uint64_t previous, const part::Feature& fea
                                 const PartFiles* files) {
   base::codec::SipHasher13 hash;
   hash.write_u64(previous);
-  std::vector<std::string> texts;
-  {
-    // A fall back to the whole value writes the rest of the feature again:
-    // a text listed twice names nothing more.
-    part::ExprTextCollector collect(texts);
-    feed_feature_value(hash, feature);
-  }
+  feed_feature_value(hash, feature);
   hash.write_u8(0xFF);
+
+  const std::vector<std::string> texts = expression_texts(feature);
 
   std::vector<std::string> names;
   for (const std::string& text : texts) {

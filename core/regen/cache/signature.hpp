@@ -10,6 +10,7 @@
 #include "base/json/value.hpp"
 #include "core/part/expr/parameters.hpp"
 #include "core/part/features/feature.hpp"
+#include "core/part/part_fields.hpp"
 #include "core/part/values/expr.hpp"
 #include "core/part/values/writing.hpp"
 #include "core/regen/imports/part_files.hpp"
@@ -33,9 +34,10 @@ inline constexpr std::uint32_t kSignatureVersion = 4;
 // sketch text's words).
 template <class T>
 std::vector<std::string> expression_texts(const T& record) {
+  part::PartFields fields = part::part_fields(record, part::kExpressionTexts);
   std::vector<std::string> texts;
-  part::ExprTextCollector collect(texts);
-  (void)part::to_compact_text(record);
+  texts.reserve(fields.expression_texts.size());
+  for (part::FieldText& f : fields.expression_texts) texts.push_back(std::move(f.text));
   return texts;
 }
 
