@@ -38,4 +38,8 @@ class FieldVisitor {
   virtual void expression(std::string_view /*text*/) {}
 };
 
+// Reports what `text` (a writer's JSON text) holds, in its order: the walk
+// of a value whose mapping gives neither a description nor a walk of its own.
+void visit_written_text(FieldVisitor& v, std::string_view text);
+
 }  // namespace vantorel::base::json

@@ -38,7 +38,7 @@
 // descriptions, in the order and under the keys its writer writes them (see
 // field_visitor.hpp). A mapping of its own may give a static
 // visit_fields(FieldVisitor&, const T&) beside its write; a mapping that
-// gives neither a description nor one is walked over the value it writes.
+// gives neither a description nor one is walked over the text it writes.
 //
 // Enums with data: a std::variant whose alternatives are the variants in
 // declaration order, described by an Enum (tagging form and one
@@ -1491,9 +1491,9 @@ void visit_fields(FieldVisitor& v, const T& value) {
   } else if constexpr (mapping_detail::HasDescription<T>) {
     Mapping<T>::description().visit(v, value);
   } else {
-    Writer w = Writer::value_builder();
+    Writer w;
     Mapping<T>::write(w, value);
-    mapping_detail::visit_value(v, std::move(w).value());
+    visit_written_text(v, w.text());
   }
 }
 
