@@ -101,6 +101,7 @@ struct Mapping<bool> {
     d.boolean(v);
   }
   static void write(Writer& w, bool v) { w.boolean(v); }
+  static constexpr bool kWalkedByShape = true;
 };
 
 namespace mapping_detail {
@@ -164,6 +165,7 @@ struct Mapping<I> {
     }
     w.u64(static_cast<std::uint64_t>(v));
   }
+  static constexpr bool kWalkedByShape = true;
 };
 
 // A count that refusals name "usize".
@@ -179,6 +181,7 @@ struct Mapping<Usize> {
     d.number(v);
   }
   static void write(Writer& w, Usize v) { w.u64(v.value); }
+  static constexpr bool kWalkedByShape = true;
 };
 
 template <class F>
@@ -202,6 +205,7 @@ struct Mapping<F> {
       w.f64(static_cast<double>(v));
     }
   }
+  static constexpr bool kWalkedByShape = true;
 };
 
 template <>
@@ -216,6 +220,7 @@ struct Mapping<std::string> {
     d.string(v);
   }
   static void write(Writer& w, const std::string& v) { w.string(v); }
+  static constexpr bool kWalkedByShape = true;
 };
 
 // The value null ("unit").
@@ -230,12 +235,14 @@ struct Mapping<Unit> {
     d.unit(v);
   }
   static void write(Writer& w, const Unit&) { w.null(); }
+  static constexpr bool kWalkedByShape = true;
 };
 
 template <>
 struct Mapping<Value> {
   static void read(Deserializer& d, Value& out);
   static void write(Writer& w, const Value& v) { w.value(v); }
+  static constexpr bool kWalkedByShape = true;
 };
 
 // ---------------------------------------------------------------------------
@@ -265,6 +272,7 @@ struct Mapping<std::optional<T>> {
       w.null();
     }
   }
+  static constexpr bool kWalkedByShape = true;
 };
 
 namespace mapping_detail {
@@ -308,6 +316,7 @@ struct Mapping<std::vector<T>> {
     d.seq(v);
   }
   static void write(Writer& w, const std::vector<T>& v) { mapping_detail::write_elements<T>(w, v); }
+  static constexpr bool kWalkedByShape = true;
 };
 
 template <class T, std::size_t N>
@@ -328,6 +337,7 @@ struct Mapping<std::array<T, N>> {
     d.seq(v);
   }
   static void write(Writer& w, const std::array<T, N>& v) { mapping_detail::write_elements<T>(w, v); }
+  static constexpr bool kWalkedByShape = true;
 };
 
 namespace mapping_detail {
@@ -388,6 +398,7 @@ struct TupleMapping {
     d.seq(v);
   }
   static void write(Writer& w, const Tuple& v) { write_tuple(w, v); }
+  static constexpr bool kWalkedByShape = true;
 };
 
 }  // namespace mapping_detail
@@ -425,6 +436,7 @@ struct Mapping<std::map<std::string, T>> {
     }
     w.end_object();
   }
+  static constexpr bool kWalkedByShape = true;
 };
 
 // ---------------------------------------------------------------------------
@@ -1367,13 +1379,29 @@ struct UnitEnumMapping {
 namespace mapping_detail {
 
 template <class T>
-concept HasDescription = requires {
-  Mapping<T>::description();
-};
-template <class T>
 concept HasFieldWalk = requires(FieldVisitor& v, const T& value) {
   Mapping<T>::visit_fields(v, value);
 };
+
+// The standard mappings above, which a walk follows by the value's shape (a
+// mapping of its own for a standard type, such as a map read its own way,
+// has no such mark).
+template <class T>
+concept WalkedByShape = requires {
+  Mapping<T>::kWalkedByShape;
+};
+
+// Whether Mapping<T> writes through the description that Base reads it by
+// (it derives from Base and keeps Base's write), so that a walk may follow
+// the description.
+template <class T, class Base, class Arg>
+constexpr bool writes_as() {
+  if constexpr (std::is_base_of_v<Base, Mapping<T>>) {
+    return static_cast<void (*)(Writer&, Arg)>(&Mapping<T>::write) == &Base::write;
+  } else {
+    return false;
+  }
+}
 
 template <class T>
 struct IsVector : std::false_type {};
@@ -1450,6 +1478,18 @@ template <class T>
 void visit_fields(FieldVisitor& v, const T& value) {
   if constexpr (mapping_detail::HasFieldWalk<T>) {
     Mapping<T>::visit_fields(v, value);
+  } else if constexpr (!mapping_detail::WalkedByShape<T>) {
+    if constexpr (mapping_detail::writes_as<T, RecordMapping<T>, const T&>()) {
+      Mapping<T>::record().visit(v, value);
+    } else if constexpr (mapping_detail::writes_as<T, EnumMapping<T>, const T&>()) {
+      Mapping<T>::description().visit(v, value);
+    } else if constexpr (mapping_detail::writes_as<T, UnitEnumMapping<T>, T>()) {
+      Mapping<T>::description().visit(v, value);
+    } else {
+      Writer w;
+      Mapping<T>::write(w, value);
+      visit_written_text(v, w.text());
+    }
   } else if constexpr (std::is_same_v<T, bool>) {
     v.boolean(value);
   } else if constexpr (std::is_integral_v<T> && !std::is_same_v<T, char>) {
@@ -1480,20 +1520,13 @@ void visit_fields(FieldVisitor& v, const T& value) {
     mapping_detail::visit_elements(v, value);
   } else if constexpr (mapping_detail::IsTuple<T>::value || mapping_detail::IsPair<T>::value) {
     mapping_detail::visit_tuple(v, value);
-  } else if constexpr (mapping_detail::IsStringMap<T>::value) {
+  } else {
+    static_assert(mapping_detail::IsStringMap<T>::value, "a standard mapping without a walk");
     for (const auto& [key, e] : value) {
       v.member(key);
       visit_fields(v, e);
       v.leave();
     }
-  } else if constexpr (mapping_detail::HasRecord<T>) {
-    Mapping<T>::record().visit(v, value);
-  } else if constexpr (mapping_detail::HasDescription<T>) {
-    Mapping<T>::description().visit(v, value);
-  } else {
-    Writer w;
-    Mapping<T>::write(w, value);
-    visit_written_text(v, w.text());
   }
 }
 
