@@ -1,10 +1,11 @@
 // Saving a part of 50 bodies with its geometry cache encoded (on 1 to all
 // workers) or reused, and opening a STEP file by its extension (a cube
 // placed n times, about the size given in MB; rates in bytes of the file
-// per second).
+// per second), also from a file on disk.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -143,6 +144,32 @@ BENCHMARK(BM_OpenStepByExtension)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(1);
+
+// The same file opened from disk: the read, the file's stamp and the key
+// of its bytes that the model keeps, then the import.
+void BM_OpenStepFile(benchmark::State& state) {
+  const std::string text = placed_cubes(static_cast<std::size_t>(state.range(0)));
+  const fs::path folder = fs::temp_directory_path() / "vantorel-open-bench";
+  fs::create_directories(folder);
+  const fs::path path = folder / "placed.step";
+  std::ofstream(path, std::ios::binary) << text;
+  std::size_t bodies = 0;
+  for (auto _ : state) {
+    doc::ModelStore store(adapter::make_kernel());
+    auto opened = doc::open_file(store, path, 0.05);
+    if (!opened) state.SkipWithError(opened.error().message.c_str());
+    bodies = opened ? opened.value().bodies.size() : 0;
+  }
+  fs::remove_all(folder);
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+  state.counters["bodies"] = static_cast<double>(bodies);
+}
+BENCHMARK(BM_OpenStepFile)
+    ->Arg(2)
+    ->Arg(20)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3);
 
 }  // namespace
 

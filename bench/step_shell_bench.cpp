@@ -449,7 +449,10 @@ BENCHMARK(BM_FilletedBoxesDocumentOpen)->Unit(benchmark::kMillisecond);
 // A closed torus (R 40, r 15) of `facets` triangles, as scanners and mesh
 // converters write it: one FACETED_BREP of a CLOSED_SHELL of FACEs, each an
 // outer bound round a three-point POLY_LOOP, every point shared by six faces.
-std::string faceted_torus(int facets) {
+// With `hole_every` > 0 one facet in every `hole_every` is left out, each a
+// hole of its own, while the shell is still written as a CLOSED_SHELL, as
+// scans with gaps come: an open shell really.
+std::string faceted_torus(int facets, int hole_every = 0) {
   const int around = std::max(3, static_cast<int>(std::lround(std::sqrt(facets / 2.0 * 1.25))));
   const int tube = std::max(3, facets / 2 / around);
   std::string s = header();
@@ -463,7 +466,9 @@ std::string faceted_torus(int facets) {
     }
   std::uint64_t id = pid(around - 1, tube - 1) + 1;
   std::string faces;
+  int made = 0;
   const auto triangle = [&](std::uint64_t a, std::uint64_t b, std::uint64_t c) {
+    if (hole_every > 0 && made++ % hole_every == hole_every / 2) return;
     const std::uint64_t loop = id++, bound = id++, face = id++;
     s += "#" + std::to_string(loop) + "=POLY_LOOP('',(#" + std::to_string(a) + ",#" +
          std::to_string(b) + ",#" + std::to_string(c) + "));\n";
@@ -506,6 +511,23 @@ void BM_FacetedTorusDocumentOpen(benchmark::State& state) {
   });
 }
 BENCHMARK(BM_FacetedTorusDocumentOpen)->Apply(faceted_torus_rows);
+
+// The same open of a torus with one facet in 37 left out (2,702 holes at
+// 100,000 facets), still written as a CLOSED_SHELL: no exact solid can be
+// made of it, and it should cost about what the closed torus does.
+void BM_HoledFacetedTorusDocumentOpen(benchmark::State& state) {
+  const std::string file = faceted_torus(static_cast<int>(state.range(0)), 37);
+  const std::shared_ptr<const vantorel::kernel::api::Kernel> kernel =
+      vantorel::kernel::adapter::make_kernel();
+  const std::span bytes(reinterpret_cast<const std::uint8_t*>(file.data()), file.size());
+  vantorel::bench::count_peak_per_file_byte(state, file.size(), [&] {
+    vantorel::core::document::ModelStore store(kernel);
+    auto opened = vantorel::core::document::import_step(store, "torus.step", bytes, 0.05);
+    if (!opened) state.SkipWithError(opened.error().message.c_str());
+    benchmark::DoNotOptimize(opened);
+  });
+}
+BENCHMARK(BM_HoledFacetedTorusDocumentOpen)->Apply(faceted_torus_rows);
 
 // The read alone of the same tori: the STEP load with its faceted pass, as
 // the other readers' rows measure it, its time and the resident memory it

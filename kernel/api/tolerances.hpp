@@ -155,4 +155,12 @@ inline constexpr double kPathGapShare = 1e-7;
 // (radians) at the join: finer than any drawn corner, well above the rounding
 // of the acos of a dot product of unit tangents near 1 (about 1.5e-8).
 inline constexpr double kTangentJoinAngle = 1e-4;
+// A path sweep starts where its profile is: the path's start must lie on the
+// region the profile encloses within this share of the path's scale (of at
+// least 1), far above the rounding of a point carried through a plane's frame.
+inline constexpr double kProfileAtStartShare = 1e-6;
+// A profile turning with its path stands square to the path's first piece
+// when their directions differ by at most this (radians), as two pieces join
+// smoothly at kTangentJoinAngle.
+inline constexpr double kSquareProfileAngle = 1e-4;
 }  // namespace vantorel::kernel::api

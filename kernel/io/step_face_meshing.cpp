@@ -55,4 +55,15 @@ void mesh_imported_step_bodies(std::optional<meshing::ImportedBodyMesh>& result,
                                 reason, notices, step_meshing_services());
 }
 
+void mesh_imported_step_bodies(std::optional<meshing::ImportedBodyMesh>& result,
+                               std::string_view name,
+                               std::optional<std::span<const topology::Face>> exact_faces,
+                               const std::function<meshing::StepBodyGeometry()>& geometry_of,
+                               std::optional<std::any> source, double tolerance,
+                               std::string_view reason,
+                               std::vector<meshing::ImportIssue>& notices) {
+  meshing::mesh_imported_bodies(result, name, exact_faces, geometry_of, std::move(source),
+                                tolerance, reason, notices, step_meshing_services());
+}
+
 }  // namespace vantorel::kernel::io

@@ -9,6 +9,7 @@
 // so that wires whose edges carry parameter curves, or lie on the face's
 // surface in a known form, get their (u, v) boundary from them first.
 #include <any>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -42,5 +43,12 @@ void mesh_imported_step_bodies(std::optional<meshing::ImportedBodyMesh>& result,
                                std::optional<std::any> source, double tolerance,
                                std::string_view reason,
                                std::vector<meshing::ImportIssue>& notices);
+// The same with the geometry made where it is read (meshing::mesh_imported_bodies).
+void mesh_imported_step_bodies(std::optional<meshing::ImportedBodyMesh>& result,
+                               std::string_view name,
+                               std::optional<std::span<const topology::Face>> exact_faces,
+                               const std::function<meshing::StepBodyGeometry()>& geometry_of,
+                               std::optional<std::any> source, double tolerance,
+                               std::string_view reason, std::vector<meshing::ImportIssue>& notices);
 
 }  // namespace vantorel::kernel::io

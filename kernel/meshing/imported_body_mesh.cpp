@@ -477,12 +477,32 @@ double imported_body_size(const StepBodyGeometry& geometry,
   return exact_faces ? exact_faces_box(*exact_faces, body.box).diagonal() : body.diagonal;
 }
 
-void mesh_imported_bodies(std::optional<ImportedBodyMesh>& result, std::string_view name,
-                          std::optional<std::span<const topology::Face>> exact_faces,
-                          const StepBodyGeometry& geometry, std::optional<std::any> source,
-                          double tolerance, std::string_view reason,
-                          std::vector<ImportIssue>& notices,
-                          const ImportedMeshingServices& services) {
+namespace {
+
+// The body's geometry, given or made on demand (and then let go while the
+// exact faces are meshed).
+class BodyGeometry {
+ public:
+  explicit BodyGeometry(const StepBodyGeometry& given) : given_(&given) {}
+  explicit BodyGeometry(const std::function<StepBodyGeometry()>& make) : make_(&make) {}
+  const StepBodyGeometry& get() {
+    if (given_) return *given_;
+    if (!made_) made_ = (*make_)();
+    return *made_;
+  }
+  void let_go() { made_.reset(); }
+
+ private:
+  const StepBodyGeometry* given_ = nullptr;
+  const std::function<StepBodyGeometry()>* make_ = nullptr;
+  std::optional<StepBodyGeometry> made_;
+};
+
+void mesh_bodies(std::optional<ImportedBodyMesh>& result, std::string_view name,
+                 std::optional<std::span<const topology::Face>> exact_faces,
+                 BodyGeometry& body_geometry, std::optional<std::any> source, double tolerance,
+                 std::string_view reason, std::vector<ImportIssue>& notices,
+                 const ImportedMeshingServices& services) {
   // A refusal while the user's cancellation is pending ends as that
   // cancellation.
   const auto skip = [&](const std::string& why) {
@@ -493,16 +513,20 @@ void mesh_imported_bodies(std::optional<ImportedBodyMesh>& result, std::string_v
   // A NaN survives every clamp below and would reach the runs as a crash.
   if (std::isnan(tolerance)) return skip(tolerance_stop_message());
 
-  const StepBodyBox box = step_body_box(geometry);
+  const StepBodyBox box = step_body_box(body_geometry.get());
   if (box.usable && !(box.diagonal >= kMinDisplayedSize && box.diagonal <= kMaxDisplayedSize))
     return skip("its size " + base::scientific_number(box.diagonal, 1) +
                 " lies outside what a display mesh can hold");
 
   std::optional<DisplayMesh> display;
   std::size_t dropped = 0;
-  if (exact_faces) display = exact_face_mesh(*exact_faces, tolerance, box.box);
+  if (exact_faces) {
+    body_geometry.let_go();
+    display = exact_face_mesh(*exact_faces, tolerance, box.box);
+  }
 
   if (!display) {
+    const StepBodyGeometry& geometry = body_geometry.get();
     double tol = clamped_tolerance(tolerance, box.diagonal, box.usable);
     // Parts smaller than the meshing's absolute limits allow (pins, springs)
     // are meshed in a copy scaled by a power of two to unit size; their
@@ -598,6 +622,30 @@ void mesh_imported_bodies(std::optional<ImportedBodyMesh>& result, std::string_v
   body->source = std::move(source);
   body->closed = closed;
   result = ImportedBodyMesh{std::string(name), std::move(body), false, std::move(*display), dropped};
+}
+
+}  // namespace
+
+void mesh_imported_bodies(std::optional<ImportedBodyMesh>& result, std::string_view name,
+                          std::optional<std::span<const topology::Face>> exact_faces,
+                          const StepBodyGeometry& geometry, std::optional<std::any> source,
+                          double tolerance, std::string_view reason,
+                          std::vector<ImportIssue>& notices,
+                          const ImportedMeshingServices& services) {
+  BodyGeometry given(geometry);
+  mesh_bodies(result, name, exact_faces, given, std::move(source), tolerance, reason, notices,
+              services);
+}
+
+void mesh_imported_bodies(std::optional<ImportedBodyMesh>& result, std::string_view name,
+                          std::optional<std::span<const topology::Face>> exact_faces,
+                          const std::function<StepBodyGeometry()>& geometry_of,
+                          std::optional<std::any> source, double tolerance, std::string_view reason,
+                          std::vector<ImportIssue>& notices,
+                          const ImportedMeshingServices& services) {
+  BodyGeometry made(geometry_of);
+  mesh_bodies(result, name, exact_faces, made, std::move(source), tolerance, reason, notices,
+              services);
 }
 
 }  // namespace vantorel::kernel::meshing

@@ -107,7 +107,8 @@ struct MeshOnlyBody {
 
 struct ImportedBodyMesh {
   std::string name;
-  std::shared_ptr<const MeshOnlyBody> body;
+  // Not yet shared: its maker may still give it its source.
+  std::shared_ptr<MeshOnlyBody> body;
   bool exact = false;  // always false: the body is a mesh, not an exact solid
   DisplayMesh mesh;
   std::size_t dropped_faces = 0;
@@ -142,6 +143,18 @@ void mesh_imported_bodies(std::optional<ImportedBodyMesh>& result, std::string_v
                           std::optional<std::span<const topology::Face>> exact_faces,
                           const StepBodyGeometry& geometry, std::optional<std::any> source,
                           double tolerance, std::string_view reason,
+                          std::vector<ImportIssue>& notices,
+                          const ImportedMeshingServices& services = {});
+
+// The same, with the geometry made by `geometry_of` where it is read: once
+// for the body's box, dropped while exact faces are meshed, and made again
+// only when they leave the body to its own meshing. For a caller that keeps
+// the body in a smaller form, so that the geometry is not held beside a
+// shell of many exact faces and its meshes.
+void mesh_imported_bodies(std::optional<ImportedBodyMesh>& result, std::string_view name,
+                          std::optional<std::span<const topology::Face>> exact_faces,
+                          const std::function<StepBodyGeometry()>& geometry_of,
+                          std::optional<std::any> source, double tolerance, std::string_view reason,
                           std::vector<ImportIssue>& notices,
                           const ImportedMeshingServices& services = {});
 

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <map>
 #include <optional>
@@ -96,6 +97,40 @@ TEST(ImportedBodyMesh, ExactFacesComeFirstAndFallBackQuietly) {
   ASSERT_TRUE(fallback.result.has_value());
   EXPECT_TRUE(fallback.notices.empty());
   EXPECT_EQ(fallback.result->mesh.face_ranges.size(), 6u);
+}
+
+// Geometry made where it is read gives the body the given geometry gives:
+// made once for the box when the exact faces mesh (or there are none), and
+// once more when they fall back to it.
+TEST(ImportedBodyMesh, GeometryMadeOnDemandGivesTheSameBody) {
+  const std::vector<topology::Face> cube = topology::testing::unit_cube().faces;
+  std::vector<topology::Face> broken = cube;
+  broken.push_back(
+      topology::Face::try_new(
+          {}, geometry::Surface(geometry::Plane{Point3(0, 0, 0), Point3(1, 0, 0), Point3(0, 1, 0)}))
+          .value());
+  struct Case {
+    std::optional<std::span<const topology::Face>> exact;
+    int made;
+  };
+  for (const Case& c : {Case{std::nullopt, 1}, Case{cube, 1}, Case{broken, 2}}) {
+    const Outcome given = mesh_step(step_cube(2.0), {}, c.exact);
+    int made = 0;
+    const std::function<StepBodyGeometry()> make = [&] {
+      ++made;
+      return step_cube(2.0);
+    };
+    Outcome demanded;
+    mesh_imported_bodies(demanded.result, "part", c.exact, make, std::nullopt, 0.05, "mesh only",
+                         demanded.notices);
+    EXPECT_EQ(made, c.made);
+    ASSERT_TRUE(given.result && demanded.result);
+    EXPECT_TRUE(demanded.result->mesh == given.result->mesh);
+    EXPECT_TRUE(demanded.result->body->mesh == given.result->body->mesh);
+    EXPECT_EQ(demanded.result->body->closed, given.result->body->closed);
+    EXPECT_EQ(demanded.result->body->mass.volume, given.result->body->mass.volume);
+    EXPECT_EQ(demanded.notices, given.notices);
+  }
 }
 
 // A bilinear patch over [0, 1]² whose one corner control point lies `far`

@@ -44,17 +44,11 @@ EdgeCounts count_edge_uses(std::span<const Face> faces) {
   return counts;
 }
 
-// The first walked edge whose front vertex starts a pending open edge.
-std::optional<VertexId> find_pending_open_edge(std::span<const Face> faces,
-                                               const std::unordered_map<VertexId, Edge>& starts) {
-  std::optional<VertexId> found;
-  for_each_edge_use(faces, [&](std::size_t, const Edge& e) {
-    if (!found && starts.count(e.front().id()) != 0) found = e.front().id();
-  });
-  return found;
-}
-
-// Chains the edges used an odd number of times into boundary loops.
+// Chains the edges used an odd number of times into boundary loops. Each
+// loop starts at the first walked edge whose front vertex still starts a
+// pending open edge; the starts only ever shrink, so one walk meets the
+// loops' starts in the order a walk from the top for each loop would, and
+// a shell with thousands of holes costs one walk, not one for each hole.
 std::size_t count_open_loops(std::span<const Face> faces) {
   EdgeUseTally tally;
   for_each_edge_use(faces, [&](std::size_t, const Edge& e) { tally.insert(e); });
@@ -63,10 +57,7 @@ std::size_t count_open_loops(std::span<const Face> faces) {
     if (tally.unmatched().count(e.id()) != 0) starts.insert_or_assign(e.front().id(), e);
   });
   std::size_t loops = 0;
-  while (!starts.empty()) {
-    const std::optional<VertexId> start = find_pending_open_edge(faces, starts);
-    if (!start) base::panic("an open edge start was not met again in the walk");
-    auto it = starts.find(*start);
+  const auto chain_from = [&](std::unordered_map<VertexId, Edge>::iterator it) {
     Edge current = it->second;
     starts.erase(it);
     for (auto next = starts.find(current.back().id()); next != starts.end();
@@ -75,7 +66,15 @@ std::size_t count_open_loops(std::span<const Face> faces) {
       starts.erase(next);
     }
     ++loops;
+  };
+  for (const Face& face : faces) {
+    if (starts.empty()) break;
+    face.for_each_walked_edge([&](const Edge& e) {
+      if (starts.empty()) return;
+      if (auto it = starts.find(e.front().id()); it != starts.end()) chain_from(it);
+    });
   }
+  if (!starts.empty()) base::panic("an open edge start was not met again in the walk");
   return loops;
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
 #include "kernel/topology/testing/test_solids.hpp"
@@ -32,6 +33,37 @@ TEST(OpenShellDiagnosis, CountsOpenEdgesAndTheirLoops) {
   EXPECT_EQ(open_shell_diagnosis(cube_without({0, 1})),
             "8 edges with only one face, in 2 open loops, on faces 0 (plane), 1 (plane), "
             "2 (plane), 3 (plane)");
+}
+
+// A faceted torus with holes apart from one another: one facet left out
+// opens a loop of three edges, both facets of a cell one of four. Each hole
+// is a loop of its own, whatever the walk meets first.
+TEST(OpenShellDiagnosis, CountsEveryHoleOfAManyHoledShellAsALoop) {
+  struct Case {
+    std::size_t around, across, step;  // a hole in every step-th cell both ways
+    bool whole_cells;
+  };
+  for (const Case c : {Case{12, 9, 3, false}, Case{12, 9, 3, true}, Case{60, 30, 3, false},
+                       Case{60, 30, 4, true}}) {
+    const std::vector<Face> all = testing::faceted_torus(c.around, c.across).faces;
+    std::vector<Face> faces;
+    std::size_t holes = 0;
+    for (std::size_t i = 0; i < c.around; ++i)
+      for (std::size_t j = 0; j < c.across; ++j) {
+        const bool hole = i % c.step == 1 && j % c.step == 1;
+        holes += hole ? 1 : 0;
+        const std::size_t cell = 2 * (i * c.across + j);
+        // The second facet of a cell is kept unless whole cells are left out.
+        if (!hole) faces.push_back(all[cell]);
+        if (!hole || !c.whole_cells) faces.push_back(all[cell + 1]);
+      }
+    const std::size_t open = holes * (c.whole_cells ? 4 : 3);
+    const std::string said = open_shell_diagnosis(faces);
+    EXPECT_EQ(said.substr(0, said.find(", on faces")), std::to_string(open) +
+                                                           " edges with only one face, in " +
+                                                           std::to_string(holes) + " open loops")
+        << c.around << "x" << c.across;
+  }
 }
 
 TEST(OpenShellDiagnosis, NamesInconsistentAndOverusedEdges) {

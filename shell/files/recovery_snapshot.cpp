@@ -9,6 +9,8 @@
 // file. The model's lock is held only while that text is made; the store
 // lock only around the file work, so the two are never held together.
 #include <chrono>
+#include <fstream>
+#include <iterator>
 #include <mutex>
 #include <shared_mutex>
 #include <system_error>
@@ -16,10 +18,10 @@
 #include "core/document/drawings/source_lookup.hpp"
 #include "core/document/files/assembly_file.hpp"
 #include "core/document/files/part_file.hpp"
-#include "shell/files/state_file.hpp"
 #include "core/document/store/model_store.hpp"
 #include "core/document/store/model_summary.hpp"
 #include "shell/files/recovery_state.hpp"
+#include "shell/files/state_file.hpp"
 
 namespace vantorel::shell::files {
 namespace {
@@ -117,9 +119,12 @@ base::Result<SnapshotText, OpError> drawing_text(const doc::ModelStore& store, c
   if (drawing->source_model_id) {
     if (auto path = source_file(store, *drawing->source_model_id, drawing->source_kind)) {
       copy.source.model = std::move(*path);
-    } else if (copy.source.model == *drawing->source_model_id) {
+    } else if (!doc::names_source_file(copy.source.model)) {
       // A source without a file, or closed before it had one: the drawing
-      // comes back only on its recovered model.
+      // comes back only on its recovered model, named by its id in this
+      // run. The document's own text may hold the id of the run it was
+      // recovered from, which a later run would find as another model.
+      copy.source.model = *drawing->source_model_id;
       out.source_model_id = drawing->source_model_id;
     }
     // Otherwise the source is closed, and the drawing names the file it was
@@ -142,6 +147,94 @@ std::uint64_t now_ms() {
   return ms < 0 ? 0 : static_cast<std::uint64_t>(ms);
 }
 
+// Writes an entry's snapshot text, then its record, into the current run's
+// folder (created again when it went missing).
+base::Result<void, OpError> store_files(const doc::RecoveryStore& store,
+                                        const doc::RecoveryEntry& entry, std::string_view text) {
+  const std::filesystem::path folder = store.root() / store.session();
+  std::error_code ec;
+  std::filesystem::create_directories(folder, ec);
+  if (ec) {
+    return Err(OpError::make(
+        ErrorCode::kIo, "cannot create " + doc::path_display_text(folder) + ": " + ec.message()));
+  }
+  const std::string extension(doc::snapshot_extension(entry.kind));
+  // A snapshot holds the user's unsaved work: private like the other state files.
+  const auto write = [](const std::filesystem::path& file,
+                        std::string_view bytes) -> base::Result<void, OpError> {
+    if (auto failure = write_state_file(file, bytes)) {
+      return Err(OpError::make(ErrorCode::kIo, "cannot write " + failure->text(file)));
+    }
+    return {};
+  };
+  if (auto written = write(folder / (entry.model_id + "." + extension), text); !written)
+    return written;
+  return write(folder / (entry.model_id + ".json"), doc::recovery_entry_text(entry));
+}
+
+// The text of a kept snapshot of a closed drawing, naming its source's
+// file instead of its id; none when the source has no file or the
+// snapshot does not read. Read without the store lock: the caller checks
+// under it that the record is still the one this snapshot belongs to.
+std::optional<std::string> kept_drawing_on_file(const doc::RecoveryStore& store,
+                                                const doc::ModelStore& models,
+                                                const doc::RecoveryEntry& entry) {
+  std::ifstream in(store.root() / store.session() / (entry.model_id + ".vtdrw"), std::ios::binary);
+  if (!in || !entry.source_model_id) return std::nullopt;
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  auto read = core::drawing::DrawingDocument::deserialize(text);
+  if (!read) return std::nullopt;
+  core::drawing::DrawingDocument document = std::move(read).value();
+  auto path = source_file(models, *entry.source_model_id,
+                          document.source.kind.value_or(core::drawing::SourceKind::kPart));
+  if (!path) return std::nullopt;
+  document.source.model = std::move(*path);
+  document.schema = core::drawing::DrawingDocument::storage_schema(document);
+  return core::drawing::DrawingDocument::write_json(document);
+}
+
+// Writes the snapshot of a model that needs one, or removes the earlier
+// one; under the store lock.
+base::Result<std::optional<doc::RecoveryEntry>, OpError> write_snapshot(
+    const doc::RecoveryStore* store, const doc::ModelStore& models, const std::string& id,
+    SnapshotText snap) {
+  const bool needed = !snap.saved_revision || *snap.saved_revision != snap.revision;
+  if (store == nullptr) return Err(unavailable());
+  // The model's state was read before this lock: a snapshot of a later
+  // revision written meanwhile (a client's close keeps one on another
+  // thread) stands, neither removed nor overwritten by this older view.
+  if (auto current = store->current_entry(id); current && current->revision > snap.revision) {
+    return std::optional<doc::RecoveryEntry>(std::move(*current));
+  }
+  if (!needed) {
+    auto removed = store->remove(id);
+    if (!removed) return Err(std::move(removed).error());
+    return std::optional<doc::RecoveryEntry>{};
+  }
+
+  if (auto checked = doc::check_model_id(id); !checked) return Err(std::move(checked).error());
+
+  doc::RecoveryEntry entry;
+  entry.id = store->session() + "/" + id;
+  entry.model_id = id;
+  entry.name = std::move(snap.name);
+  entry.source_path = std::move(snap.source_path);
+  entry.revision = snap.revision;
+  entry.saved_at = now_ms();
+  entry.bytes = snap.text.size();
+  entry.kind = std::string(snap.kind);
+  entry.source_model_id = std::move(snap.source_model_id);
+  if (entry.source_path) {
+    if (const auto known = models.known_file(id, std::filesystem::path(*entry.source_path))) {
+      entry.source_stamp = doc::file_stamp_text(known->stamp);
+      if (!known->content_key.empty()) entry.source_content_key = known->content_key;
+    }
+  }
+  if (auto stored = store_files(*store, entry, snap.text); !stored)
+    return Err(std::move(stored).error());
+  return std::optional<doc::RecoveryEntry>(std::move(entry));
+}
+
 }  // namespace
 
 base::Result<std::optional<core::document::RecoveryEntry>, OpError> RecoveryState::snapshot(
@@ -153,62 +246,64 @@ base::Result<std::optional<core::document::RecoveryEntry>, OpError> RecoveryStat
   base::Result<SnapshotText, OpError> made = Err(unavailable());
   switch (info.value().kind) {
     case ModelKind::kImported:
-      return Err(OpError::make(ErrorCode::kBadRequest,
-                               "model '" + id + "' is an imported file; it has nothing to recover"));
-    case ModelKind::kPart: made = part_text(models, id); break;
-    case ModelKind::kAssembly: made = assembly_text(models, id); break;
-    case ModelKind::kDrawing: made = drawing_text(models, id); break;
+      return Err(
+          OpError::make(ErrorCode::kBadRequest,
+                        "model '" + id + "' is an imported file; it has nothing to recover"));
+    case ModelKind::kPart:
+      made = part_text(models, id);
+      break;
+    case ModelKind::kAssembly:
+      made = assembly_text(models, id);
+      break;
+    case ModelKind::kDrawing:
+      made = drawing_text(models, id);
+      break;
   }
   if (!made) return Err(std::move(made).error());
   SnapshotText snap = std::move(made).value();
+  const bool has_file = snap.source_path.has_value();
+  const bool is_drawing = info.value().kind == ModelKind::kDrawing;
+  auto written = with_store([&](const doc::RecoveryStore* store) {
+    return write_snapshot(store, models, id, std::move(snap));
+  });
+  // A source with a file: drawings kept while it had none name it anew.
+  if (written && has_file && !is_drawing) follow_source_file(id, models);
+  return written;
+}
 
-  const bool needed = !snap.saved_revision || *snap.saved_revision != snap.revision;
-  std::lock_guard lock(store_mutex_);
-  if (!store_) return Err(unavailable());
-  // The model's state was read before this lock: a snapshot of a later
-  // revision written meanwhile (a client's close keeps one on another
-  // thread) stands, neither removed nor overwritten by this older view.
-  if (auto current = store_->current_entry(id); current && current->revision > snap.revision) {
-    return std::optional<doc::RecoveryEntry>(std::move(*current));
-  }
-  if (!needed) {
-    auto removed = store_->remove(id);
-    if (!removed) return Err(std::move(removed).error());
-    return std::optional<doc::RecoveryEntry>{};
-  }
-
-  if (auto checked = doc::check_model_id(id); !checked) return Err(std::move(checked).error());
-  const std::filesystem::path folder = store_->root() / store_->session();
-  std::error_code ec;
-  std::filesystem::create_directories(folder, ec);
-  if (ec) {
-    return Err(OpError::make(ErrorCode::kIo, "cannot create " + doc::path_display_text(folder) + ": " + ec.message()));
-  }
-
-  doc::RecoveryEntry entry;
-  entry.id = store_->session() + "/" + id;
-  entry.model_id = id;
-  entry.name = std::move(snap.name);
-  entry.source_path = std::move(snap.source_path);
-  entry.revision = snap.revision;
-  entry.saved_at = now_ms();
-  entry.bytes = snap.text.size();
-  entry.kind = std::string(snap.kind);
-  entry.source_model_id = std::move(snap.source_model_id);
-
-  const std::string extension(doc::snapshot_extension(entry.kind));
-  // A snapshot holds the user's unsaved work: private like the other state files.
-  const auto write = [](const std::filesystem::path& file, std::string_view bytes) -> base::Result<void, OpError> {
-    if (auto failure = write_state_file(file, bytes)) {
-      return Err(OpError::make(ErrorCode::kIo, "cannot write " + failure->text(file)));
+void RecoveryState::follow_source_file(std::string_view source_id,
+                                       core::document::ModelStore& models) const {
+  std::vector<doc::RecoveryEntry> naming = with_store([&](const doc::RecoveryStore* store) {
+    std::vector<doc::RecoveryEntry> out;
+    if (store == nullptr) return out;
+    for (doc::RecoveryEntry& entry : store->list_current()) {
+      if (entry.kind == "drawing" && entry.source_model_id == source_id)
+        out.push_back(std::move(entry));
     }
-    return {};
-  };
-  if (auto written = write(folder / (id + "." + extension), snap.text); !written) return Err(std::move(written).error());
-  if (auto written = write(folder / (id + ".json"), doc::recovery_entry_text(entry)); !written) {
-    return Err(std::move(written).error());
+    return out;
+  });
+  for (const doc::RecoveryEntry& entry : naming) {
+    // An open drawing is snapshotted again: it finds its source's file.
+    if (models.find_drawing(entry.model_id)) {
+      (void)snapshot(entry.model_id, models);
+      continue;
+    }
+    // A drawing closed with its work kept: its snapshot is rewritten, unless
+    // another was written meanwhile.
+    const auto store = this->store();
+    if (!store) return;
+    auto text = kept_drawing_on_file(*store, models, entry);
+    if (!text) continue;
+    with_store([&](const doc::RecoveryStore* current) {
+      if (current == nullptr || current->current_entry(entry.model_id) != std::optional(entry))
+        return;
+      doc::RecoveryEntry moved = entry;
+      moved.source_model_id.reset();
+      moved.bytes = text->size();
+      moved.saved_at = now_ms();
+      (void)store_files(*current, moved, *text);
+    });
   }
-  return std::optional<doc::RecoveryEntry>(std::move(entry));
 }
 
 base::Result<std::vector<core::document::RecoveryEntry>, OpError> RecoveryState::list_recoverable() const {

@@ -273,6 +273,81 @@ TEST(RecoverySnapshot, DrawingNamesItsOpenSourceFileOrRecordsTheSourceModel) {
   EXPECT_EQ(without->source_model_id, "unsaved");
 }
 
+TEST(RecoverySnapshot, DrawingNamesASourceWithoutAFileByItsIdInThisRun) {
+  // The document's text holds the id its source had in the run it was
+  // recovered from ("m5"); in this run the source is "p1", open or closed.
+  struct Row {
+    const char* what;
+    bool source_open;
+  };
+  for (const Row row : {Row{"open source", true}, Row{"closed source", false}}) {
+    SCOPED_TRACE(row.what);
+    Fixture f;
+    if (row.source_open) f.add_part("p1", std::nullopt, 2, std::nullopt);
+    f.add_part("m5", std::nullopt, 1, std::nullopt);  // this run's m5 is another part
+    f.add_drawing("d1", "p1", core::drawing::SourceKind::kPart)->document.source.model = "m5";
+    auto entry = f.recovery.snapshot("d1", *f.store).value();
+    ASSERT_TRUE(entry);
+    EXPECT_EQ(entry->source_model_id, "p1");
+    auto stored =
+        core::drawing::DrawingDocument::deserialize(read_file(f.session_folder() / "d1.vtdrw"));
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored.value().source.model, "p1");
+  }
+}
+
+TEST(RecoverySnapshot, DrawingKeptBeforeItsSourcesFirstSaveNamesTheFileOnceSaved) {
+  // What tells the recovery state that the source now has a file: the
+  // window's word that the part needs no snapshot, or a snapshot of the part.
+  struct Row {
+    const char* what;
+    bool drawing_open;
+    bool by_part_snapshot;
+  };
+  const Row rows[] = {
+      {"open drawing, the window's word", true, false},
+      {"drawing closed with its work kept", false, false},
+      {"open drawing, the part snapshotted with changes after its save", true, true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    Fixture f;
+    auto part = f.add_part("p1", std::nullopt, 2, std::nullopt);
+    auto drawing = f.add_drawing("d1", "p1", core::drawing::SourceKind::kPart);
+    drawing->document.source.model = "p1";
+    drawing->revision = 3;
+    f.add_drawing("d2", "p2", core::drawing::SourceKind::kPart)->document.source.model = "p2";
+    ASSERT_TRUE(f.recovery.snapshot("d1", *f.store).value());
+    ASSERT_TRUE(f.recovery.snapshot("d2", *f.store).value());
+    const std::string other = read_file(f.session_folder() / "d2.json");
+    if (!row.drawing_open) {
+      ASSERT_TRUE(f.store->close_model("d1"));
+    }
+
+    part->state().path = "/work/plate.vtpt";
+    part->state().saved_revision = 2;
+    if (row.by_part_snapshot) {
+      part->state().revision = 4;
+      ASSERT_TRUE(f.recovery.snapshot("p1", *f.store));
+    } else {
+      f.recovery.follow_source_file("p1", *f.store);
+    }
+
+    auto record = doc::read_recovery_entry(read_file(f.session_folder() / "d1.json"));
+    ASSERT_TRUE(record) << record.error();
+    EXPECT_EQ(record.value().source_model_id, std::nullopt);
+    EXPECT_EQ(record.value().revision, 3u);
+    const std::string text = read_file(f.session_folder() / "d1.vtdrw");
+    EXPECT_EQ(record.value().bytes, text.size());
+    auto stored = core::drawing::DrawingDocument::deserialize(text);
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored.value().source.model, "/work/plate.vtpt");
+    EXPECT_EQ(stored.value().name, "Sheet d1");
+    // A drawing of another source is left as it was.
+    EXPECT_EQ(read_file(f.session_folder() / "d2.json"), other);
+  }
+}
+
 TEST(RecoverySnapshot, DrawingOfAnAssemblyOrWithSheetsIsStoredAsTheNewerSchema) {
   Fixture f;
   f.add_drawing("d1", std::nullopt, core::drawing::SourceKind::kAssembly);

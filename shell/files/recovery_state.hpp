@@ -110,6 +110,12 @@ class RecoveryState {
   base::Result<std::optional<core::document::RecoveryEntry>, core::operation::OpError> snapshot(
       std::string_view model_id, core::document::ModelStore& models) const;
 
+  // After a model has got a file: this run's snapshots of drawings that name
+  // it by its id, taken while it had none, are written again naming the
+  // file, so that a later run brings them back on it. A snapshot that
+  // cannot be rewritten stays as it was.
+  void follow_source_file(std::string_view source_id, core::document::ModelStore& models) const;
+
   // The entries earlier runs left behind.
   base::Result<std::vector<core::document::RecoveryEntry>, core::operation::OpError> list_recoverable() const;
 

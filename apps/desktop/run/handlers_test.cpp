@@ -135,6 +135,14 @@ TEST(RecoveryCleanups, EveryExitKeepsTheChangesNoAnswerCoversAndOnlyAChosenOneCl
     if (exit.page_answered) guard->set_answered(answers);
     // The page's own snapshot of a model saved since: a crash's leftovers.
     std::ofstream(f.session() / "left.json") << "{}";
+    // An entry an earlier run left, still on offer (left for later), and an
+    // earlier run's folder that holds none.
+    const std::filesystem::path earlier = f.session().parent_path() / "s0-7";
+    std::filesystem::create_directories(earlier);
+    std::ofstream(earlier / "m9.json")
+        << R"({"id":"s0-7/m9","modelId":"m9","name":"n","revision":1,"savedAt":1,"bytes":2,"kind":"part"})";
+    std::ofstream(earlier / "m9.vtpt") << "{}";
+    std::filesystem::create_directories(f.session().parent_path() / "s0-8");
 
     ExitCleanups cleanups;
     add_recovery_cleanups(cleanups, f.shell);
@@ -148,6 +156,12 @@ TEST(RecoveryCleanups, EveryExitKeepsTheChangesNoAnswerCoversAndOnlyAChosenOneCl
     EXPECT_EQ(std::filesystem::exists(f.session() / "left.json"), exit.kind == ExitKind::kSignal);
     EXPECT_EQ(std::filesystem::exists(f.session() / std::string(core::document::kKeptAtQuitMarker)),
               exit.marked_kept_at_quit);
+    // A clean exit kept the earlier run's entry too, and says so.
+    EXPECT_EQ(std::filesystem::exists(earlier / std::string(core::document::kKeptAtQuitMarker)),
+              exit.kind == ExitKind::kClean);
+    EXPECT_TRUE(std::filesystem::exists(earlier / "m9.vtpt"));
+    EXPECT_EQ(std::filesystem::exists(f.session().parent_path() / "s0-8"),
+              exit.kind != ExitKind::kClean);
   }
 }
 

@@ -65,6 +65,40 @@ def recovery_record(profile, model_id):
         return json.load(f)
 
 
+def session_record(desktop, model_id):
+    """The record of a model's snapshot in the running program's own session folder, or None."""
+    pattern = os.path.join(desktop.profile.app_folder, "recovery", f"s*-{desktop.proc.pid}", f"{model_id}.json")
+    for path in glob.glob(pattern):
+        try:
+            with open(path) as f:
+                return json.load(f)
+        except (OSError, ValueError):
+            return None
+    return None
+
+
+def snapshot_taken(desktop, control, model_id, seconds=60):
+    """Waits until the running program holds a snapshot of the model's current revision: its record."""
+    revision = control.call("get_model", {"modelId": model_id})["revision"]
+    return wait_for(lambda: (lambda r: r if r and r["revision"] == revision else None)(session_record(desktop, model_id)),
+                    seconds, f"a snapshot of {model_id} at revision {revision}")
+
+
+def recover_all(desktop, control, names):
+    """Recover all in the recovery offer, until it closes with nothing left and the named models are open; the
+    open models by name. A refused snapshot (its toast) fails."""
+    desktop.recovery_offer()
+    desktop.click_text("[role=dialog][aria-label=\"Recover unsaved work\"] button", "Recover all")
+    desktop.wait_page("!document.querySelector('[role=dialog][aria-label=\"Recover unsaved work\"]')"
+                      " || document.body.innerText.includes('Could not recover')", 180,
+                      "the offer closes with nothing left, or a snapshot is refused")
+    text = desktop.evaluate("document.body.innerText")
+    check("Could not recover" not in text, "a snapshot was refused: " + text[text.find("Could not recover"):][:600])
+    by_name = wait_for(lambda: (lambda ms: ms if all(n in ms for n in names) else None)(
+        {m["name"]: m for m in control.call("list_models")}), 120, f"{names} are recovered")
+    return by_name
+
+
 def check(condition, what):
     if not condition:
         raise Failure(what)

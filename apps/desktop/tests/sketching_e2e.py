@@ -8,12 +8,16 @@ sketch asks first (Keep editing stays, Discard changes leaves and the part
 keeps its sketch as it was), while an unchanged sketch is left at once. A
 filleted L whose free ends' horizontal distance is typed so small that a leg
 runs back over the fillet's end says where the outline folds back, for two
-sizes.
+sizes. A rectangle or a U drawn on the edge of an outline is named as left out
+of the region. A circle touching a round outline or a plate's rounded corner
+from inside extrudes to the closed-form volume, as one touching a straight
+side does, at two sizes.
 Run as: sketching_e2e.py <vantorel-desktop> (under xvfb-session).
 """
 import json
+import math
 
-from e2e_harness import check, scenario, settled, step, window_session
+from e2e_harness import Failure, check, scenario, settled, step, window_session
 
 PANEL = "document.querySelector('[role=dialog][aria-label=\"Edit sketch\"]')"
 STATUS = "document.querySelector('[data-testid=sketch-status]')?.textContent ?? null"
@@ -85,14 +89,14 @@ def look(desktop):
     return json.loads(desktop.evaluate(LOOK))
 
 
-def changed_look(desktop, park, before, what):
+def changed_look(desktop, park, before, what, seconds=30):
     """The sketch's look once it differs from `before` and holds still, with the pointer parked."""
     park()
     def read():
         first = look(desktop)
         desktop.evaluate("new Promise((r) => setTimeout(() => r(true), 300))")
         return first if first == look(desktop) and "Solving" not in str(first["status"]) else None
-    now = settled(read, lambda v: v is not None and v != before, 30)
+    now = settled(read, lambda v: v is not None and v != before, seconds)
     check(now is not None and now != before, f"{what}: the sketch did not change from {(before or {}).get('status')}")
     return now
 
@@ -120,21 +124,27 @@ def undo_inside_a_sketch(desktop, control):
     looks = [changed_look(desktop, park, None, "the opened sketch")]
 
     def click(u, v):
-        desktop.click_page(*at(u, v))
+        # Moved there first and pressed a moment later, as a hand does: the press lands where the pointer is.
+        x, y = screen(desktop, at(u, v))
+        desktop._x("mousemove", str(x), str(y), "sleep", "0.15", "click", "1", check=True)
 
-    def draw_line(a, b):
-        click_panel(desktop, "Line")
-        click(*a)
-        click(*b)
-        desktop.keys("Escape", "Escape")
-        looks.append(changed_look(desktop, park, looks[-1], f"the line {a}-{b}"))
+    def edit(tool, points, what):
+        # A press lost on a loaded machine leaves the tool at its start after Escape: tried again then.
+        for attempt in range(3):
+            click_panel(desktop, tool)
+            for p in points:
+                click(*p)
+            desktop.keys("Escape", "Escape")
+            try:
+                looks.append(changed_look(desktop, park, looks[-1], what, seconds=10 * (attempt + 1)))
+                return
+            except Failure:
+                step(f"{what}: no change seen after attempt {attempt + 1}")
+        raise Failure(f"{what}: the sketch did not change after three attempts")
 
-    draw_line((20, 5), (20, 25))
-    draw_line((10, 15), (30, 15))
-    click_panel(desktop, "Trim")
-    click(26, 15)
-    desktop.keys("Escape", "Escape")
-    looks.append(changed_look(desktop, park, looks[-1], "the trim"))
+    edit("Line", [(20, 5), (20, 25)], "the first line")
+    edit("Line", [(10, 15), (30, 15)], "the second line")
+    edit("Trim", [(26, 15)], "the trim")
     check(len(set(json.dumps(x) for x in looks)) == 4, "every edit changed the sketch")
 
     desktop.keys("ctrl+z")
@@ -221,12 +231,67 @@ def a_dimension_that_folds_the_outline(desktop, control):
         desktop.wait_page(f"{PANEL} === null", 30, "the sketch closes")
 
 
+def outline_with_notch(u):
+    entities = [{"type": "line", "id": "o1", "start": [0, 0], "end": [60, 0]},
+                {"type": "line", "id": "o2", "start": [60, 0], "end": [60, 30]},
+                {"type": "line", "id": "o3", "start": [60, 30], "end": [0, 30]},
+                {"type": "line", "id": "o4", "start": [0, 30], "end": [0, 0]}]
+    if not u:
+        entities.append({"type": "line", "id": "r1", "start": [20, 0], "end": [40, 0]})
+    entities += [{"type": "line", "id": "r2", "start": [40, 0], "end": [40, 10]},
+                 {"type": "line", "id": "r3", "start": [40, 10], "end": [20, 10]},
+                 {"type": "line", "id": "r4", "start": [20, 10], "end": [20, 0]}]
+    return {"id": "s1", "type": "sketch", "plane": {"base": "XY"}, "entities": entities}
+
+
+def loops_on_the_outline(desktop, control):
+    for u in (False, True):
+        what = "a U" if u else "a rectangle"
+        step(f"{what} drawn on the bottom edge of the outline is named as left out of the region")
+        part_with(control, desktop, f"Notched {'U' if u else 'rect'}", [outline_with_notch(u)])
+        open_sketch(desktop, "Sketch 1")
+        text = settled(lambda: panel_text(desktop), lambda t: "Inside an outline" in t, 20)
+        check("1 region" in text and "Inside an outline, not used as a region: r2, r3, r4" in text,
+              f"{what}: the panel does not say what was left out: {text}")
+        click_panel(desktop, "Exit without saving")
+        desktop.wait_page(f"{PANEL} === null", 30, "the unchanged sketch closes")
+
+    for k in (1.0, 2.54):
+        plate = [{"type": "line", "id": "p1", "start": [0, 0], "end": [60 * k, 0]},
+                 {"type": "line", "id": "p2", "start": [60 * k, 0], "end": [60 * k, 20 * k]},
+                 {"type": "arc", "id": "p3", "center": [50 * k, 20 * k], "start": [60 * k, 20 * k], "end": [50 * k, 30 * k]},
+                 {"type": "line", "id": "p4", "start": [50 * k, 30 * k], "end": [0, 30 * k]},
+                 {"type": "line", "id": "p5", "start": [0, 30 * k], "end": [0, 0]}]
+        corner = [k * (50 + 6 * math.sqrt(0.5)), k * (20 + 6 * math.sqrt(0.5))]
+        cases = [
+            ("r5 touching r20 from inside", [{"type": "circle", "id": "c1", "center": [0, 0], "radius": 20 * k},
+                                             {"type": "circle", "id": "c2", "center": [15 * k, 0], "radius": 5 * k}],
+             math.pi * (400 - 25)),
+            ("r4 touching the plate's R10 corner", plate + [{"type": "circle", "id": "c1", "center": corner, "radius": 4 * k}],
+             1700 + 25 * math.pi - 16 * math.pi),
+            ("r10 touching the plate's straight side",
+             plate + [{"type": "circle", "id": "c1", "center": [30 * k, 10 * k], "radius": 10 * k}],
+             1700 + 25 * math.pi - 100 * math.pi),
+        ]
+        for i, (name, entities, area) in enumerate(cases):
+            step(f"{name}, {k} times the size: the profile extrudes to the closed-form volume")
+            sketch = {"id": "s1", "type": "sketch", "plane": {"base": "XY"}, "entities": entities}
+            model = part_with(control, desktop, f"Touch {k} {i}",
+                              [sketch, {"id": "e1", "type": "extrude", "sketch": "s1", "distance": 5}])
+            expected = 5 * area * k ** 2
+            bodies = settled(lambda: control.call("get_model", {"modelId": model})["bodies"], lambda b: len(b) == 1, 20)
+            check(len(bodies) == 1, f"{name} ({k}): no body; the window says: {desktop.page_text()}")
+            check(abs(bodies[0]["volume"] - expected) < 1e-3 * expected, f"{name} ({k}): {bodies[0]['volume']} for {expected}")
+            check("crosses the outline" not in desktop.page_text(), f"{name} ({k}): the window says it crosses")
+
+
 def main(program):
     with window_session(program) as session:
         desktop = session.start()
         control = desktop.control()
         undo_inside_a_sketch(desktop, control)
         a_dimension_that_folds_the_outline(desktop, control)
+        loops_on_the_outline(desktop, control)
         control.close()
         desktop.stop()
 

@@ -155,6 +155,11 @@ await withRealDesktop(mcpProgram, desktopProgram, async ({ client: first, root, 
   assert.equal(models.count, 1);
   assert.equal(models.models[0].modelId, model);
 
+  // Undo and redo came back to the saved state, which leaves nothing unsaved:
+  // a change after the save does.
+  const changed = await client.callTool({ name: 'set_parameters', arguments: { model_id: model, values: { w: 24 } } });
+  assert.equal(changed.isError, false, textOf(changed));
+
   // Closing removes the model and keeps its unsaved changes as a recovery
   // snapshot, which the answer names; the list is empty again and says what to do.
   const closed = await client.callTool({ name: 'close_model', arguments: { model_id: model } });

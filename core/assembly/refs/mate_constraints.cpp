@@ -1,6 +1,7 @@
 #include "core/assembly/refs/mate_constraints.hpp"
 
 #include <cmath>
+#include <tuple>
 #include <utility>
 
 #include "base/checked.hpp"
@@ -116,6 +117,23 @@ class MateBuilder {
     return std::move(r).value();
   }
 
+  // A mate that cannot use the kinds it resolved to, where a picked point
+  // no longer lies on the face it selects: the face it was picked on moved
+  // or changed, which the sentence says in place of blaming the mate type.
+  std::string moved_pick_text(const std::string& refusal) const {
+    const bool unsupported = refusal.ends_with(" is not supported");
+    for (const auto& [letter, ref, reference] :
+         {std::tuple{"a", &ra_, &mate_.a}, std::tuple{"b", &rb_, &*mate_.b}}) {
+      if (!unsupported || !ref->moved_pick) continue;
+      const std::string type = mate_type_name(mate_.type);
+      return type + " mate: the point " + ref->moved_pick->point + " picked on " + letter +
+             " (component '" + reference->component + "') now lands " + ref->moved_pick->landing +
+             ", which a " + type +
+             " mate cannot use: the face it was picked on has moved or changed; pick it again";
+    }
+    return refusal;
+  }
+
   std::vector<std::string> words(std::initializer_list<const ResolvedRef*> refs) const {
     std::vector<std::string> out;
     for (const ResolvedRef* r : refs) out.push_back(describe_reference(r->geometry, r->label));
@@ -216,7 +234,7 @@ class MateBuilder {
     }
     auto rows = solver::check_mate_geometry(mate_.type, placed(a_, ra_.geometry), placed(b_, rb_.geometry), value,
                                             mate_.flip, scale());
-    if (!rows) return base::Err(error(rows.error()));
+    if (!rows) return base::Err(error(moved_pick_text(rows.error())));
     return Made{solver::PlainMate{mate_.type, mate_.flip, a_, b_, value, ra_.geometry, rb_.geometry},
                 words({&ra_, &rb_})};
   }
@@ -239,7 +257,7 @@ class MateBuilder {
     }
     auto checked = solver::check_limit_geometry(mate_.type, placed(a_, ra_.geometry), placed(b_, rb_.geometry),
                                                 mate_.flip, scale());
-    if (!checked) return base::Err(error(checked.error()));
+    if (!checked) return base::Err(error(moved_pick_text(checked.error())));
     return Made{solver::LimitConstraint{mate_.type, mate_.flip, a_, b_, ra_.geometry, rb_.geometry, min.value(),
                                         max.value()},
                 words({&ra_, &rb_})};

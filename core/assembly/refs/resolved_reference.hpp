@@ -9,6 +9,7 @@
 // resolved here; face, edge and vertex keys need a body of the component's
 // loaded source, which the caller resolves and hands in as a callable.
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,9 +23,21 @@ namespace vantorel::core::assembly::refs {
 
 using solver::MateGeometry;
 
+// A face picked by a point that no longer lies on the face it now selects:
+// the point ("(12, 0, 10)") and where it lands ("5 mm off it, on face 4, a
+// plane through (12, 0, 10) with normal (0, 0, 1)"), for the sentence of a
+// mate that cannot use that face.
+struct MovedPick {
+  std::string point;
+  std::string landing;
+
+  friend bool operator==(const MovedPick&, const MovedPick&) = default;
+};
+
 struct ResolvedRef {
   MateGeometry geometry;
   std::string_view label;  // static text
+  std::optional<MovedPick> moved_pick = std::nullopt;
 
   friend bool operator==(const ResolvedRef&, const ResolvedRef&) = default;
 };

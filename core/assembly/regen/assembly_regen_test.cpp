@@ -127,6 +127,97 @@ TEST(RegenerateAssembly, ConcentricAndAngleTurnAboutZ) {
   }
 }
 
+// A housing 60 x 30 x 10 with two through bores r 5 at x = 15 and 45 +
+// shift, and a bearing: a cylinder r 5, height 10, about the Z axis.
+SourceHandle solid_source(const std::string& name, const kernel::api::ShapeHandle& shape) {
+  LoadedSourceParts parts;
+  parts.id = "d-" + name;
+  parts.key = name;
+  parts.name = name;
+  SourceBody body;
+  body.id = "b0";
+  body.name = name;
+  body.solid = shape;
+  auto mesh = testing::ops().tessellation(shape, 0.05).value();
+  body.kdm = std::make_shared<const std::vector<std::uint8_t>>(
+      kernel::api::encode_kdm_buffer(mesh).value());
+  body.mesh = std::make_shared<const kernel::meshing::DisplayMesh>(std::move(mesh));
+  body.bounds = testing::ops().bounding_box(shape).value();
+  parts.bodies.push_back(std::move(body));
+  parts.kind = ComponentSourceKind::kPart;
+  return build_loaded_source(std::move(parts)).value();
+}
+
+SourceHandle housing(double shift) {
+  const auto& k = testing::ops();
+  kernel::api::ShapeHandle shape = k.box({0, 0, 0}, {60, 30, 10}).value();
+  for (const double x : {15.0, 45.0 + shift}) {
+    shape = k.boolean(shape, k.cylinder({x, 15, -1}, {0, 0, 1}, 5, 12).value(),
+                      kernel::api::BooleanKind::Cut)
+                .value();
+  }
+  return solid_source("housing", shape);
+}
+
+// A concentric mate picked on the bore's wall keeps its point when the bore
+// moves: the sentence says the point now lands on another face, which and
+// where, not that the mate type does not take a plane.
+TEST(RegenerateAssembly, AMateWhosePickedBoreMovedSaysWhereItsPointLands) {
+  struct Case {
+    double shift;
+    double z;  // the picked point (40, 15, z) on bore 2's wall as it was
+    bool housing_first;
+    const char* normal;  // of the face the point lands on; none: the bearing sits in bore 2
+  };
+  const Case cases[] = {
+      {0, 3, true, nullptr},       {0, 7, false, nullptr},    {5, 3, true, "(0, 0, -1)"},
+      {5, 3, false, "(0, 0, -1)"}, {5, 7, true, "(0, 0, 1)"}, {5, 7, false, "(0, 0, 1)"},
+  };
+  for (const Case& c : cases) {
+    const std::string point = "(40, 15, " + std::to_string(static_cast<int>(c.z)) + ")";
+    SCOPED_TRACE(std::to_string(c.shift) + " " + point +
+                 (c.housing_first ? " housing first" : " bearing first"));
+    TableLoader table;
+    table.sources["housing.vtpt"] = housing(c.shift);
+    table.sources["bearing.vtpt"] =
+        solid_source("bearing", testing::ops().cylinder({0, 0, 0}, {0, 0, 1}, 5, 10).value());
+    const std::string on_housing = R"({"component":"housing","face":{"near":[[40,15,)" +
+                                   std::to_string(static_cast<int>(c.z)) + "]]}}";
+    const std::string on_bearing = R"({"component":"bearing","face":{"near":[[5,0,5]]}})";
+    const std::string& first = c.housing_first ? on_housing : on_bearing;
+    const std::string& second = c.housing_first ? on_bearing : on_housing;
+    const AssemblyRegenResult r =
+        regen(parse(R"({"schema":"vantorel.assembly/1","name":"rig","units":"mm","components":[
+          {"id":"housing","source":{"path":"housing.vtpt"},"fixed":true},
+          {"id":"bearing","source":{"path":"bearing.vtpt"},"transform":{"position":[40,20,0]}}],
+          "mates":[{"id":"m1","type":"concentric","a":)" +
+                    first + R"(,"b":)" + second + "}]}"),
+              table);
+    ASSERT_EQ(r.mates.size(), 1u);
+    const refs::MateReport& m = r.mates[0];
+    const std::string message = m.message.value_or("");
+    if (c.normal == nullptr) {
+      EXPECT_EQ(m.status, MateStatus::kOk) << message;
+      EXPECT_NEAR(r.components[1].bounds.min.x + 5, 45, 1e-6);
+      EXPECT_NEAR(r.components[1].bounds.min.y + 5, 15, 1e-6);
+      continue;
+    }
+    EXPECT_EQ(m.status, MateStatus::kError);
+    const std::string opening = "concentric mate: the point " + point + " picked on " +
+                                (c.housing_first ? "a" : "b") +
+                                " (component 'housing') now lands 3 mm off it, on face ";
+    EXPECT_EQ(message.rfind(opening, 0), 0u) << message;
+    EXPECT_NE(message.find(std::string(", a plane through (")), std::string::npos) << message;
+    EXPECT_NE(
+        message.find(
+            std::string(" with normal ") + c.normal +
+            ", which a concentric mate cannot use: the face it was picked on has moved or changed; "
+            "pick it again"),
+        std::string::npos)
+        << message;
+  }
+}
+
 TEST(RegenerateAssembly, AnUnsatisfiableSetKeepsEveryTransformByteForByte) {
   // Ten broken mates between two fixed blocks outlast the conflict search;
   // the free pin's own mate would move it.

@@ -1,8 +1,12 @@
 #include "core/assembly/regen/body_references.hpp"
 
 #include <algorithm>
+#include <cmath>
+#include <optional>
 #include <string_view>
+#include <utility>
 
+#include "base/number_text.hpp"
 #include "core/assembly/mates/mate_geometry.hpp"
 #include "core/assembly/mates/mate_reference.hpp"
 #include "core/assembly/refs/body_references.hpp"
@@ -54,6 +58,60 @@ ResolvedOrError merged(const std::vector<MateGeometry>& candidates, std::string_
   auto one = single_mate_geometry(candidates, name, tolerance);
   if (!one) return Err(std::move(one).error());
   return to_resolved(*one);
+}
+
+std::string number_text(double v) { return base::plain_number(std::round(v * 1000) / 1000 + 0.0); }
+std::string point_text(const solver::Vec3& p) {
+  return "(" + number_text(p.x) + ", " + number_text(p.y) + ", " + number_text(p.z) + ")";
+}
+solver::Vec3 unit(const solver::Vec3& v) {
+  const double l = solver::length(v);
+  return l > 0 && std::isfinite(l) ? solver::Vec3{v.x / l, v.y / l, v.z / l} : v;
+}
+
+// How far `p` lies from the surface of a resolved face, and the face in
+// words; none for kinds a face does not resolve to.
+std::optional<std::pair<double, std::string>> off_face(const solver::MateGeometry& g,
+                                                       const solver::Vec3& p) {
+  if (const auto* plane = std::get_if<solver::MatePlane>(&g.kind)) {
+    const solver::Vec3 n = unit(plane->normal);
+    return std::pair{
+        std::abs(solver::dot(p - plane->point, n)),
+        "a plane through " + point_text(plane->point) + " with normal " + point_text(n)};
+  }
+  if (const auto* axis = std::get_if<solver::MateAxis>(&g.kind); axis && axis->radius) {
+    const solver::Vec3 d = unit(axis->direction);
+    return std::pair{std::abs(solver::length(solver::cross(p - axis->point, d)) - *axis->radius),
+                     "a cylinder of radius " + number_text(*axis->radius) +
+                         " about the axis through " + point_text(axis->point) + " along " +
+                         point_text(d)};
+  }
+  if (const auto* ball = std::get_if<solver::MatePoint>(&g.kind); ball && ball->radius) {
+    return std::pair{
+        std::abs(solver::length(p - ball->point) - *ball->radius),
+        "a sphere of radius " + number_text(*ball->radius) + " about " + point_text(ball->point)};
+  }
+  return std::nullopt;
+}
+
+// A face picked by one point, resolved to one face: where the point lands
+// when it lies off that face (the face it was picked on moved or changed).
+void note_moved_pick(ResolvedRef& resolved, const part::FaceSelector& selector,
+                     const std::vector<std::uint32_t>& ids, const part::ParameterScope& parameters,
+                     double body_size) {
+  if (!selector.near || selector.near->size() != 1 || ids.size() != 1) return;
+  double v[3] = {0.0, 0.0, 0.0};
+  for (std::size_t i = 0; i < 3; ++i) {
+    auto value = part::evaluate_expr(parameters, (*selector.near)[0][i]);
+    if (!value) return;
+    v[i] = value.value();
+  }
+  const solver::Vec3 p{v[0], v[1], v[2]};
+  const auto off = off_face(resolved.geometry, p);
+  if (!off || !(off->first > std::max(kPickOffFaceShare * body_size, kPickOffFaceFloor))) return;
+  resolved.moved_pick =
+      refs::MovedPick{point_text(p), number_text(off->first) + " mm off it, on face " +
+                                         std::to_string(ids[0]) + ", " + off->second};
 }
 
 double body_size(const ComponentBody& body) { return std::max(box_diagonal(body.bounds), 1.0); }
@@ -124,7 +182,9 @@ ResolvedOrError face_reference(const kernel::api::Kernel& kernel, const LoadedSo
       if (!g) return Err(std::move(g).error());
       candidates.push_back(std::move(g).value());
     }
-    return merged(candidates, "face", exact_tolerance(s));
+    auto resolved = merged(candidates, "face", exact_tolerance(s));
+    if (resolved) note_moved_pick(*resolved, selector, *ids, parameters, s);
+    return resolved;
   }
   const kernel::meshing::DisplayMesh& mesh = source.mesh_of(body);
   auto ids = refs::select_mesh_faces(source.name, mesh, selector, parameters);
@@ -134,7 +194,9 @@ ResolvedOrError face_reference(const kernel::api::Kernel& kernel, const LoadedSo
     if (!g) return Err(std::move(g).error());
     candidates.push_back(std::move(g).value());
   }
-  return merged(candidates, "face", mesh_tolerance(s));
+  auto resolved = merged(candidates, "face", mesh_tolerance(s));
+  if (resolved) note_moved_pick(*resolved, selector, *ids, parameters, s);
+  return resolved;
 }
 
 ResolvedOrError edge_reference(const kernel::api::Kernel& kernel, const LoadedSource& source,

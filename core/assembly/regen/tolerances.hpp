@@ -12,6 +12,12 @@ inline constexpr double kExactMergeFloor = 1e-6;
 inline constexpr double kMeshMergeShare = 2e-4;
 inline constexpr double kMeshMergeFloor = 1e-4;
 
+// A point picked on a face in the window lies on the face's display mesh,
+// off the exact surface by the mesh's chord; farther than this share of the
+// body size s, and this floor, it no longer lies on the face it selects.
+inline constexpr double kPickOffFaceShare = 1e-2;
+inline constexpr double kPickOffFaceFloor = 0.1;
+
 // The model size when no component has a box, and the least one: a scale
 // of 1 mm keeps tolerances meaningful for tiny assemblies.
 inline constexpr double kEmptyAssemblyScale = 100.0;

@@ -33,7 +33,10 @@ base::Result<base::json::Value, OpError> undo_redo(ModelStore& store, const std:
     source.pop_back();
     // The state left shares its pieces with the one taken, its neighbour.
     target.emplace_back(s.document, s.result, &taken);
+    target.back().revision = s.revision;
     part.commit(taken.document(), std::move(taken.result));
+    // Back at the state the file holds: nothing is unsaved any more.
+    if (taken.revision != 0 && s.saved_revision == taken.revision) s.saved_revision = s.revision;
     document = s.document;
     report = regen::regen_report(model_id, s.revision, *s.result);
   }

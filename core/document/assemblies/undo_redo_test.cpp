@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "core/document/recovery/testing/recovery_test_support.hpp"
+#include "core/document/saving/save_part.hpp"
 #include "core/document/store/part_edits.hpp"
 #include "core/document/store/testing/store_test_support.hpp"
 
@@ -22,6 +24,42 @@ State state_of(const OpenPart& part) {
   std::shared_lock lock(part.state_lock());
   const PartState& s = part.state();
   return {s.document, s.result, s.revision, s.undo.size(), s.redo.size()};
+}
+
+// Undo and redo back to the state the file holds leave nothing unsaved;
+// every other state of the history is a change of the file, whatever
+// steps led there.
+TEST(UndoRedo, BackAtTheSavedStateNothingIsUnsaved) {
+  struct Case {
+    const char* steps;  // e: edit, s: save, u: undo, r: redo
+    bool unsaved;
+  };
+  const Case cases[] = {
+      {"seu", false},   {"seeuu", false}, {"seeu", true},   {"seur", true},
+      {"seuru", false}, {"sesu", true},   {"sesur", false}, {"seueu", false},
+      {"seue", true},   {"esu", true},    {"eesuur", true}, {"eesuurr", false},
+  };
+  for (const Case& c : cases) {
+    TempFolder folder;
+    ModelStore store(real_kernel());
+    const std::string id = open_small_part(store);
+    auto part = part_of(store, id);
+    int edits = 0;
+    for (const char* step = c.steps; *step != 0; ++step) {
+      if (*step == 'e') {
+        const std::string op =
+            R"([{"op":"set_parameter","name":"w)" + std::to_string(edits++) + R"(","value":4}])";
+        ASSERT_TRUE(apply_part_operations(store, id, ops_from(op.c_str()), false, true)) << c.steps;
+      } else if (*step == 's') {
+        ASSERT_TRUE(save_part(store, id, (folder.path() / "part.vtpt").string())) << c.steps;
+      } else {
+        ASSERT_TRUE(undo_redo(store, id, *step == 'u')) << c.steps;
+      }
+    }
+    std::shared_lock lock(part->state_lock());
+    const PartState& s = part->state();
+    EXPECT_EQ(!s.saved_revision || *s.saved_revision != s.revision, c.unsaved) << c.steps;
+  }
 }
 
 TEST(UndoRedo, EmptyHistoriesAreRefused) {

@@ -7,9 +7,11 @@
 
 #include <cstdio>
 #include <fstream>
+#include <regex>
 #include <sstream>
 
 #include "base/json/json.hpp"
+#include "base/number_text.hpp"
 #include "core/document/drawings/drawing_batch.hpp"
 #include "core/document/drawings/new_drawing.hpp"
 #include "core/document/drawings/testing/drawings_test_support.hpp"
@@ -302,6 +304,80 @@ TEST_F(ExportFixture, ExportsReadBackInIndependentReaders) {
       EXPECT_EQ(out.substr(0, out.find('\n')), "0 BORDER CENTER DIM HATCH HIDDEN TEXT VISIBLE") << out;
       EXPECT_GT(std::stoi(out.substr(out.find('\n') + 1)), 0) << out;
     }
+  }
+}
+
+// A plate 250 x 250 x 10 with a grid of n x n through holes of one
+// diameter, auto-dimensioned on a new drawing: every word of the exported
+// PDF lies inside the frame (10 mm in from the sheet's edges) or wholly in
+// the margin, where only the frame's zone marks stand; the holes' callout is
+// among the words inside.
+TEST(AutoDimensionedPlate, EveryWordOfThePdfKeepsInsideTheFrame) {
+  if (!require_reader("command -v pdftotext", "poppler-utils")) return;
+  struct Case {
+    int n;
+    double first, pitch, diameter;
+  };
+  const Case cases[] = {{20, 30, 10, 4}, {20, 30, 10, 6}, {5, 25, 50, 8}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.n) + "x" + std::to_string(c.n) + " holes of " +
+                 std::to_string(c.diameter));
+    std::string points;
+    for (int i = 0; i < c.n; ++i) {
+      for (int j = 0; j < c.n; ++j) {
+        points += (points.empty() ? "[" : ",[") + std::to_string(c.first + c.pitch * i) + "," +
+                  std::to_string(c.first + c.pitch * j) + "]";
+      }
+    }
+    const std::string text =
+        R"({"schema":"vantorel.part/1","name":"Plate","features":[{"id":"p","type":"box","size":[250,250,10]},)"
+        R"({"id":"h","type":"hole","plane":{"base":"XY","offset":10},"points":[)" +
+        points + R"(],"diameter":)" + std::to_string(c.diameter) + R"(,"through":true}]})";
+    auto store = std::make_shared<ModelStore>(drawing_kernel());
+    auto part =
+        open_part_file(*store, part::read_part_document(base::json::parse(text).value()).value(),
+                       std::nullopt, true, {}, std::nullopt);
+    ASSERT_TRUE(part) << part.error().message;
+    NewDrawingRequest request;
+    request.source = part.value();
+    request.auto_dimension = true;
+    auto made = new_drawing(*store, request);
+    ASSERT_TRUE(made) << made.error().message;
+    const fs::path folder =
+        fs::temp_directory_path() / ("plate_frame_" + std::to_string(::getpid()));
+    fs::create_directories(folder);
+    auto pdf = export_drawing(*store, made.value().model_id, (folder / "plate").native(),
+                              DrawingExportFormat::kPdf, std::nullopt);
+    ASSERT_TRUE(pdf) << pdf.error().message;
+    const auto [status, words] = run("pdftotext -bbox " + quoted(folder / "plate.pdf") + " -");
+    fs::remove_all(folder);
+    ASSERT_EQ(status, 0) << words;
+    const std::regex page_re(R"re(<page width="([0-9.]+)" height="([0-9.]+)">)re");
+    const std::regex word_re(
+        R"re(<word xMin="([0-9.-]+)" yMin="([0-9.-]+)" xMax="([0-9.-]+)" yMax="([0-9.-]+)">([^<]*)</word>)re");
+    std::smatch page;
+    ASSERT_TRUE(std::regex_search(words, page, page_re)) << words.substr(0, 400);
+    constexpr double kPointsPerMm = 72.0 / 25.4;
+    const double frame = 10 * kPointsPerMm;
+    const double w = std::stod(page[1]), h = std::stod(page[2]);
+    std::string inside_words;
+    for (auto it = std::sregex_iterator(words.begin(), words.end(), word_re);
+         it != std::sregex_iterator(); ++it) {
+      const std::smatch& m = *it;
+      const double x0 = std::stod(m[1]), y0 = std::stod(m[2]), x1 = std::stod(m[3]),
+                   y1 = std::stod(m[4]);
+      const std::string word = m[5];
+      const bool inside = x0 >= frame && x1 <= w - frame && y0 >= frame && y1 <= h - frame;
+      const bool margin = x1 <= frame || x0 >= w - frame || y1 <= frame || y0 >= h - frame;
+      EXPECT_TRUE(inside || (margin && word.size() == 1))
+          << "\"" << word << "\" spans x " << x0 / kPointsPerMm << " to " << x1 / kPointsPerMm
+          << " mm, y " << y0 / kPointsPerMm << " to " << y1 / kPointsPerMm << " mm of a sheet "
+          << w / kPointsPerMm << " x " << h / kPointsPerMm << " mm";
+      if (inside) inside_words += word + " ";
+    }
+    const std::string callout =
+        std::to_string(c.n * c.n) + "X Ø" + base::plain_number(c.diameter) + " THRU";
+    EXPECT_NE(inside_words.find(callout), std::string::npos) << inside_words;
   }
 }
 

@@ -38,6 +38,12 @@ std::optional<std::string> lowered_extension(const std::filesystem::path& path) 
   return ext;
 }
 
+bool names_source_file(std::string_view text) {
+  const std::optional<std::string> ext =
+      lowered_extension(std::filesystem::path(std::string(part::trim_white_space(text))));
+  return ext == "vtpt" || ext == "vtasm" || ext == "stp" || ext == "step";
+}
+
 base::Result<LocatedSource, OpError> locate_drawing_source(ModelStore& store, std::string_view text,
                                                            const std::optional<std::filesystem::path>& base_folder,
                                                            const SourceFileOpener& opener) {

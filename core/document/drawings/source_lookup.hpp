@@ -30,6 +30,10 @@ using SourceFileOpener =
 // above the lookup, which reaches it only through this default opener.
 base::Result<std::string, operation::OpError> open_source_file(ModelStore& store, const std::filesystem::path& path);
 
+// Whether a drawing's source text names a part, assembly or STEP file (by
+// its extension) rather than an open model's id.
+bool names_source_file(std::string_view text);
+
 struct LocatedSource {
   std::string model_id;
   drawing::SourceKind kind = drawing::SourceKind::kPart;

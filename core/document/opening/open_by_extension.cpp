@@ -1,6 +1,7 @@
 #include "core/document/opening/open_by_extension.hpp"
 
 #include <mutex>
+#include <span>
 #include <system_error>
 #include <utility>
 #include <vector>
@@ -150,6 +151,9 @@ base::Result<regen::ModelInfo, OpError> open_file(ModelStore& store, const std::
     auto bytes = read_input_file(path.native());
     if (!bytes) return base::Err(std::move(bytes).error());
     const bool read_whole_file = before && file_stamp_now(path) == before;
+    // Kept with the model, so that the same bytes under another stamp later
+    // count as the file it read.
+    const std::string content_key = file_content_key(std::span<const std::uint8_t>(bytes.value()));
     if (after_read) after_read();
     auto opened = [&]() -> base::Result<regen::ModelInfo, OpError> {
       if (extension != "vtpt") return open_by_extension(store, path, bytes.value(), tolerance);
@@ -188,7 +192,8 @@ base::Result<regen::ModelInfo, OpError> open_file(ModelStore& store, const std::
       // The earlier model took a change while the file was read: it stays.
       stale_changed = !stale.empty() && dirty_now(store, stale);
       keep = !first && !stale_changed && read_whole_file && file_stamp_now(path) == before;
-      if (keep) store.set_file_stamp(opened.value().model_id, before);
+      if (keep)
+        store.set_known_file(opened.value().model_id, path, KnownFile{*before, content_key});
     }
     if (keep) {
       if (!stale.empty()) {

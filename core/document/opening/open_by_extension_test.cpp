@@ -1,5 +1,6 @@
 #include "core/document/opening/open_by_extension.hpp"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -324,6 +325,89 @@ TEST(OpenFileTest, AFileWrittenSinceItWasOpenedIsReadAgainOrSaidToDiffer) {
       fs::rename(temp.path() / "incoming", file);
       EXPECT_TRUE(save_part(*f.store, id, (temp.path() / "copy.vtpt").string()));
       EXPECT_EQ(text_of(file), theirs);
+    }
+  }
+}
+
+// Another program leaves the bytes as they were but not the file: touched,
+// written in place with its own bytes, or a copy of them renamed over it or
+// written after a delete. To the user nothing changed: an open answers the
+// open model (clean or changed) and a save back is not refused. Other bytes
+// after such a touch still count as a change.
+TEST(OpenFileTest, AFileWithTheBytesTheModelReadOrWroteIsNoChange) {
+  enum class Way { kTouched, kInPlace, kRenamedOver, kDeletedAndWritten };
+  for (const Way way : {Way::kTouched, Way::kInPlace, Way::kRenamedOver, Way::kDeletedAndWritten}) {
+    for (const bool saved : {false, true}) {
+      for (const bool changed : {false, true}) {
+        SCOPED_TRACE("way " + std::to_string(static_cast<int>(way)) +
+                     (saved ? ", saved" : ", opened") +
+                     (changed ? ", model changed" : ", model clean"));
+        Fixture f;
+        TempFolder temp;
+        const fs::path file = temp.path() / "r0.vtpt";
+        write_file(file, part_text());
+        auto first = open_file(*f.store, file, 0.05);
+        ASSERT_TRUE(first) << first.error().message;
+        const std::string id = first.value().model_id;
+        // The bytes the model knows: those it read, or those it wrote.
+        if (saved) {
+          ASSERT_TRUE(save_part(*f.store, id, file.string()));
+        }
+        const std::string own = text_of(file);
+        if (changed) {
+          auto part = f.store->find_part(id).value();
+          std::unique_lock lock(part->state_lock());
+          ++part->state().revision;
+        }
+        struct stat before {};
+        ASSERT_EQ(::stat(file.c_str(), &before), 0);
+        switch (way) {
+          case Way::kTouched:
+            break;
+          case Way::kInPlace:
+            write_file(file, own);
+            break;
+          case Way::kRenamedOver:
+            write_file(temp.path() / "incoming", own);
+            fs::rename(temp.path() / "incoming", file);
+            break;
+          case Way::kDeletedAndWritten:
+            fs::remove(file);
+            write_file(file, own);
+            break;
+        }
+        // A later time than any the file had, so that the stamp differs
+        // even where the clock's grain would hide the write.
+        const struct timespec later[2] = {{before.st_mtim.tv_sec + 7, 0},
+                                          {before.st_mtim.tv_sec + 7, 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), later, 0), 0);
+        ASSERT_TRUE(f.store->known_file(id, file));
+        ASSERT_NE(file_stamp_now(file), f.store->known_file(id, file)->stamp);
+
+        auto again = open_file(*f.store, file, 0.05);
+        ASSERT_TRUE(again) << again.error().message;
+        EXPECT_EQ(again.value().model_id, id);
+        EXPECT_TRUE(again.value().already_open);
+        EXPECT_FALSE(again.value().file_changed);
+        EXPECT_EQ(f.store->model_ids().size(), 1u);
+        // Then other bytes of the same length, written in place: a change.
+        std::string theirs = own;
+        theirs[theirs.find("\"p\"") + 1] = 'q';
+        write_file(file, theirs);
+        const struct timespec latest[2] = {{before.st_mtim.tv_sec + 11, 0},
+                                           {before.st_mtim.tv_sec + 11, 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), latest, 0), 0);
+        EXPECT_TRUE(f.store->file_changed_since(id, file));
+        auto refused = save_part(*f.store, id, file.string());
+        ASSERT_FALSE(refused);
+        EXPECT_NE(refused.error().message.find(kChangedOnDisk), std::string::npos)
+            << refused.error().message;
+        EXPECT_EQ(text_of(file), theirs);
+        // And its own bytes back: no change again, and a save goes through.
+        write_file(file, own);
+        EXPECT_FALSE(f.store->file_changed_since(id, file));
+        EXPECT_TRUE(save_part(*f.store, id, file.string()));
+      }
     }
   }
 }

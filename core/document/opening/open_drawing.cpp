@@ -51,6 +51,21 @@ base::Result<regen::ModelInfo, OpError> open_drawing(
   if (auto invalid = drawing::DrawingDocument::validate(document))
     return base::Err(OpError::make(ErrorCode::kParse, *invalid));
 
+  // A snapshot names its source by a file, or comes with the id its recovered
+  // source has now: a bare id in its own text is one of the run that wrote
+  // it, which here names another model or none.
+  if (from_recovery && !source_override && !part::trim_white_space(document.source.model).empty() &&
+      !names_source_file(document.source.model)) {
+    const std::string named = document.name.empty() ? std::string() : " \"" + document.name + "\"";
+    return base::Err(OpError::with_hint(
+        OpError::make(
+            ErrorCode::kNotFound,
+            "cannot recover the drawing" + named +
+                ": its snapshot names the part or assembly it was made from only by its id in the "
+                "run that wrote it ('" +
+                document.source.model + "'), not by a file"),
+        "discard this snapshot; make the drawing again from its part or assembly"));
+  }
   const std::string reference = source_override.value_or(document.source.model);
   std::optional<fs::path> base_folder;
   if (path && !path->parent_path().empty()) base_folder = path->parent_path();
@@ -70,6 +85,9 @@ base::Result<regen::ModelInfo, OpError> open_drawing(
                                              " but '" + document.source.model + "' is " +
                                              std::string(kind_phrase(found.value().kind))));
 
+  // The recovered source's id of this run, so that every later snapshot and
+  // answer names the model the drawing is drawn from.
+  if (source_override) document.source.model = found.value().model_id;
   auto entry = std::make_shared<OpenDrawing>();
   entry->id = store.next_model_id();
   entry->path = path;

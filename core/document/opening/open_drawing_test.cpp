@@ -58,8 +58,31 @@ TEST(OpenDrawingTest, ADrawingBesideItsPartOpensItAndStartsSaved) {
   ASSERT_TRUE(recovered) << recovered.error().message;
   EXPECT_EQ(recovered.value().dirty, std::optional(true));
   EXPECT_EQ(recovered.value().source_path, "");
-  EXPECT_EQ(f.store->find_drawing(recovered.value().model_id).value()->document.source.model,
-            "gone.vtpt");
+  // It names the recovered source by the id that source has now.
+  EXPECT_EQ(f.store->find_drawing(recovered.value().model_id).value()->document.source.model, "m1");
+}
+
+TEST(OpenDrawingTest, ARecoverySnapshotNeverTakesAnEarlierRunsIdForAModelOfThisRun) {
+  Fixture f;
+  ASSERT_TRUE(f.open(R"({"source": {"model": "bracket.vtpt"}})"));  // part m1, drawing m2
+  const std::string snapshot = R"({"name": "Shaft drawing", "source": {"model": "m1"}})";
+  // The id is of the run that wrote the snapshot: "m1" there was another model.
+  auto refused = f.open(snapshot, true);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().code, ErrorCode::kNotFound);
+  EXPECT_EQ(refused.error().message,
+            "cannot recover the drawing \"Shaft drawing\": its snapshot names the part or assembly "
+            "it was made from only by its id in the run that wrote it ('m1'), not by a file");
+  EXPECT_TRUE(refused.error().hint.has_value());
+  EXPECT_EQ(f.store->model_ids(), (std::vector<std::string>{"m1", "m2"}));
+  // With the id its recovered source has in this run, it opens on that model; a file naming an open
+  // model's id, opened as a file, binds to it as before.
+  auto mapped = open_drawing(*f.store, snapshot, std::nullopt, std::string("m1"), true);
+  ASSERT_TRUE(mapped) << mapped.error().message;
+  EXPECT_EQ(mapped.value().source_model_id, std::optional<std::string>("m1"));
+  auto as_file = f.open(snapshot);
+  ASSERT_TRUE(as_file) << as_file.error().message;
+  EXPECT_EQ(as_file.value().source_model_id, std::optional<std::string>("m1"));
 }
 
 TEST(OpenDrawingTest, RefusalsTellWhatIsWrongAndRegisterNothing) {

@@ -56,17 +56,21 @@ namespace vantorel::base::json {
 using core::document::RecoveryEntry;
 
 const Record<RecoveryEntry>& Mapping<RecoveryEntry>::record() {
-  static const auto r = Record<RecoveryEntry>("RecoveryEntry")
-                            .field("id", &RecoveryEntry::id)
-                            .field("modelId", &RecoveryEntry::model_id)
-                            .field("name", &RecoveryEntry::name)
-                            .field("sourcePath", &RecoveryEntry::source_path, kSkipIfNone)
-                            .field("revision", &RecoveryEntry::revision)
-                            .field("savedAt", &RecoveryEntry::saved_at)
-                            .field("bytes", &RecoveryEntry::bytes)
-                            .field("kind", &RecoveryEntry::kind, kDefault)
-                            .field("sourceModelId", &RecoveryEntry::source_model_id, kDefault | kSkipIfNone)
-                            .field("keptAtQuit", &RecoveryEntry::kept_at_quit, kDefault | kSkipIfNone);
+  static const auto r =
+      Record<RecoveryEntry>("RecoveryEntry")
+          .field("id", &RecoveryEntry::id)
+          .field("modelId", &RecoveryEntry::model_id)
+          .field("name", &RecoveryEntry::name)
+          .field("sourcePath", &RecoveryEntry::source_path, kSkipIfNone)
+          .field("revision", &RecoveryEntry::revision)
+          .field("savedAt", &RecoveryEntry::saved_at)
+          .field("bytes", &RecoveryEntry::bytes)
+          .field("kind", &RecoveryEntry::kind, kDefault)
+          .field("sourceModelId", &RecoveryEntry::source_model_id, kDefault | kSkipIfNone)
+          .field("keptAtQuit", &RecoveryEntry::kept_at_quit, kDefault | kSkipIfNone)
+          .field("sourceStamp", &RecoveryEntry::source_stamp, kDefault | kSkipIfNone)
+          .field("sourceContentKey", &RecoveryEntry::source_content_key, kDefault | kSkipIfNone)
+          .field("fileChanged", &RecoveryEntry::file_changed, kDefault | kSkipIfNone);
   return r;
 }
 

@@ -31,6 +31,15 @@ struct RecoveryEntry {
   // Set by listings only: the entry's run ended by a clean exit that kept it
   // (the user quit with the work kept for recovery); never stored.
   std::optional<bool> kept_at_quit;
+  // The stamp (file_stamp_text) and content key of the file the model last
+  // read or wrote, as the snapshot's session knew it: a recovered model is
+  // saved over that file only, never over one another program wrote since.
+  // Absent in records of older runs, and for models without a file.
+  std::optional<std::string> source_stamp;
+  std::optional<std::string> source_content_key;
+  // Set by listings only: the file at `source_path` is no longer the one
+  // the snapshot's session knew; never stored.
+  std::optional<bool> file_changed;
 
   bool operator==(const RecoveryEntry&) const = default;
 };

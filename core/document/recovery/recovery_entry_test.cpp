@@ -97,6 +97,16 @@ TEST(RecoveryEntryTest, WrittenRecordIsPrettyInMemberOrderAndReadsBack) {
   const auto back = read_recovery_entry(recovery_entry_text(e));
   ASSERT_TRUE(back);
   EXPECT_EQ(back.value(), e);
+  // The file as the snapshot's session knew it follows the older members,
+  // and reads back.
+  e.source_stamp = "2049:12:345:1767225600.000000005";
+  e.source_content_key = "sha256-00ff";
+  const std::string text = recovery_entry_text(e);
+  EXPECT_LT(text.find("\"sourceModelId\""), text.find("\"sourceStamp\""));
+  EXPECT_LT(text.find("\"sourceStamp\""), text.find("\"sourceContentKey\""));
+  const auto stamped = read_recovery_entry(text);
+  ASSERT_TRUE(stamped);
+  EXPECT_EQ(stamped.value(), e);
 }
 
 TEST(RecoveryEntryTest, SnapshotExtensionFollowsTheKind) {

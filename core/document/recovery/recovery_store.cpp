@@ -233,6 +233,45 @@ base::Result<void, OpError> RecoveryStore::mark_kept_at_quit() const {
   return {};
 }
 
+void RecoveryStore::mark_earlier_kept_at_quit() const {
+  for (const std::string& name : folder_names(root_)) {
+    if (name == session_) continue;
+    const std::filesystem::path folder = root_ / name;
+    if (!is_folder_or_link_to_one(folder) || !is_session_name(name)) continue;
+    if (list_folder(folder, name).empty()) {
+      remove_tree(folder);
+      continue;
+    }
+    // Inside a real folder only, and never through a link under the mark's name.
+    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (dir < 0) continue;
+    const std::string marker(kKeptAtQuitMarker);
+    const int fd = ::openat(dir, marker.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd >= 0) ::close(fd);
+    ::close(dir);
+  }
+}
+
+void RecoveryStore::forget_kept_at_quit_after_unclean_end() const {
+  std::vector<std::filesystem::path> earlier;
+  bool unclean = false;
+  for (const std::string& name : folder_names(root_)) {
+    if (name == session_) continue;
+    const std::filesystem::path folder = root_ / name;
+    if (!is_folder_or_link_to_one(folder) || !is_session_name(name)) continue;
+    if (!is_plain_file(folder / std::string(kKeptAtQuitMarker))) unclean = true;
+    earlier.push_back(folder);
+  }
+  if (!unclean) return;
+  const std::string marker(kKeptAtQuitMarker);
+  for (const std::filesystem::path& folder : earlier) {
+    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (dir < 0) continue;
+    ::unlinkat(dir, marker.c_str(), 0);
+    ::close(dir);
+  }
+}
+
 base::Result<void, OpError> RecoveryStore::remove(std::string_view model_id) const {
   if (auto checked = check_model_id(model_id); !checked) return checked;
   remove_model_files(root_ / session_, model_id);

@@ -49,6 +49,15 @@ class RecoveryStore {
   // Marks the current run's folder as ended by a clean exit that kept its
   // snapshots; listings then give its entries `kept_at_quit`.
   base::Result<void, operation::OpError> mark_kept_at_quit() const;
+  // At a clean exit: the entries earlier runs left that are still here were
+  // kept through it too (left for later, or never answered), so their
+  // folders get the same mark; an earlier folder without an entry goes.
+  // Failures are ignored: an unmarked folder is only told as a crash.
+  void mark_earlier_kept_at_quit() const;
+  // At start: an earlier run's folder without the mark is a run that ended
+  // without a clean exit since the marks were made, so the offer must tell
+  // of that end: every earlier folder loses its mark.
+  void forget_kept_at_quit_after_unclean_end() const;
 
   // Deletes the current run's files of one model.
   base::Result<void, operation::OpError> remove(std::string_view model_id) const;

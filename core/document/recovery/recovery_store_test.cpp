@@ -111,6 +111,35 @@ TEST_F(RecoveryStoreTest, EntriesOfARunThatQuitKeepingThemSaySo) {
   EXPECT_EQ(next.list_recoverable()[1].kept_at_quit, std::nullopt);
 }
 
+TEST_F(RecoveryStoreTest, ACleanQuitMarksWhatEarlierRunsLeftUntilARunEndsWithoutOne) {
+  save(root / "s1-1", "crashed", "part", 100);
+  write_file(root / "s2-1" / "m1.vtpt", "{}");  // no entry
+  save(current, "mine", "part", 200);
+  // The run s200-1 quits cleanly with s1-1's entry still on offer.
+  store.mark_earlier_kept_at_quit();
+  EXPECT_TRUE(fs::exists(root / "s1-1" / std::string(kKeptAtQuitMarker)));
+  EXPECT_FALSE(fs::exists(root / "s2-1"));
+  EXPECT_FALSE(
+      fs::exists(current / std::string(kKeptAtQuitMarker)));  // its own folder is marked apart
+  ASSERT_TRUE(store.mark_kept_at_quit());
+
+  // The next start keeps the marks: every earlier run ended cleanly.
+  const RecoveryStore third{root, "s300-1"};
+  fs::create_directories(root / "s300-1");
+  third.forget_kept_at_quit_after_unclean_end();
+  for (const auto& entry : third.list_recoverable())
+    EXPECT_EQ(entry.kept_at_quit, std::optional(true)) << entry.id;
+
+  // That run is killed, with nothing of its own to keep: the start after it
+  // tells of the crash for every entry.
+  const RecoveryStore fourth{root, "s400-1"};
+  fs::create_directories(root / "s400-1");
+  fourth.forget_kept_at_quit_after_unclean_end();
+  const auto entries = fourth.list_recoverable();
+  ASSERT_EQ(entries.size(), 2u);
+  for (const auto& entry : entries) EXPECT_EQ(entry.kept_at_quit, std::nullopt) << entry.id;
+}
+
 TEST_F(RecoveryStoreTest, ALookAtTheRecoverableEntriesDeletesNothing) {
   save(root / "s1-1", "a", "part", 100);
   write_file(root / "s3-1" / "m1.vtpt", "{}");  // no entry: list_recoverable would delete it

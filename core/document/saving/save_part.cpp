@@ -102,31 +102,47 @@ base::Result<void, OpError> refuse_file_of_another_model(const ModelStore& store
 }
 
 // Called with the store's saving lock held, up to the record of the file.
-// A model saved back to its own file after another program wrote there
-// (put another file in its place, or wrote it in place) would put the
-// model over that program's work unseen: refused unless the caller says to
-// write over it.
-base::Result<void, OpError> refuse_file_changed_since(const ModelStore& store,
-                                                      const std::string& self,
+// A model saved back onto a file it read or wrote (its own, or one it was
+// saved to before) after another program wrote there (put another file in
+// its place, or other bytes in place) would put the model over that
+// program's work unseen: refused, and the file as it is now remembered as
+// the one asked about. The caller's word to write over it covers that file
+// only: one changed again since the question is refused anew.
+base::Result<void, OpError> refuse_file_changed_since(ModelStore& store, const std::string& self,
                                                       const fs::path& target,
                                                       bool over_changed_file) {
-  if (over_changed_file) return {};
-  for (const RecordedFile& file : recorded_files(store)) {
-    if (file.model_id != self || !same_file(file.path, target)) continue;
-    if (!file_stamp_now(target) || !store.file_changed_since(self, target)) return {};
-    return base::Err(OpError::with_hint(
-        OpError::make(ErrorCode::kBadRequest,
-                      "cannot save \"" + file.name + "\" to " + text_lossy(target.native()) + ": " +
-                          std::string(kChangedOnDisk) + " \"" + file.name +
-                          "\" was opened or last saved, so saving would write over it"),
-        "open the file again to see what it holds now, or save under another name"));
+  if (!file_stamp_now(target) || !store.file_changed_since(self, target)) return {};
+  if (over_changed_file) {
+    if (const auto asked = store.refused_file(self, target); asked && file_is_known(target, *asked))
+      return {};
   }
-  return {};
+  std::string name = "the model";
+  for (const RecordedFile& file : recorded_files(store)) {
+    if (file.model_id == self) name = file.name;
+  }
+  const std::optional<FileStamp> now = file_stamp_now(target);
+  const std::optional<std::string> key = file_content_key_now(target);
+  if (now && key && file_stamp_now(target) == now) {
+    store.set_refused_file(self, target, KnownFile{*now, *key});
+  } else {
+    store.set_refused_file(self, target, std::nullopt);
+  }
+  return base::Err(OpError::with_hint(
+      OpError::make(ErrorCode::kBadRequest,
+                    "cannot save \"" + name + "\" to " + text_lossy(target.native()) + ": " +
+                        std::string(kChangedOnDisk) + " \"" + name +
+                        "\" was opened or last saved, so saving would write over it"),
+      "open the file again to see what it holds now, or save under another name"));
 }
 
-// The stamp of the file a save just put in place, kept with the model.
-void stamp_saved_file(ModelStore& store, const std::string& id, const fs::path& target) {
-  store.set_file_stamp(id, file_stamp_now(target));
+// What the model knows of the file a save just put in place: its stamp and
+// the key of the bytes written. The question asked before it is answered.
+void stamp_saved_file(ModelStore& store, const std::string& id, const fs::path& target,
+                      std::string_view text) {
+  const std::optional<FileStamp> stamp = file_stamp_now(target);
+  store.set_known_file(
+      id, target, stamp ? std::optional(KnownFile{*stamp, file_content_key(text)}) : std::nullopt);
+  store.set_refused_file(id, target, std::nullopt);
 }
 
 // The cache blob to embed: the held one while its key still matches, else a
@@ -197,7 +213,7 @@ base::Result<SavedFile, OpError> save_part_route(ModelStore& store, const std::s
     return base::Err(changed.error());
   if (auto written = write_output_file(target, text.value()); !written)
     return base::Err(written.error());
-  stamp_saved_file(store, id, target);
+  stamp_saved_file(store, id, target, text.value());
 
   std::unique_lock lock(part.value()->state_lock());
   PartState& s = part.value()->state();
@@ -270,7 +286,7 @@ base::Result<SavedFile, OpError> save_assembly_route(ModelStore& store, const st
     return base::Err(changed.error());
   if (auto written = write_output_file(target, text.value()); !written)
     return base::Err(written.error());
-  stamp_saved_file(store, id, target);
+  stamp_saved_file(store, id, target, text.value());
 
   std::error_code error;
   fs::path recorded = fs::canonical(target, error);
@@ -321,7 +337,7 @@ base::Result<SavedFile, OpError> save_drawing_route(ModelStore& store, const std
     return base::Err(changed.error());
   if (auto written = write_output_file(target, text.value()); !written)
     return base::Err(written.error());
-  stamp_saved_file(store, id, target);
+  stamp_saved_file(store, id, target, text.value());
 
   std::unique_lock lock(entry->document_lock);
   entry->path = target;

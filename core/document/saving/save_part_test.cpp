@@ -581,6 +581,85 @@ TEST(OpenDuringSaveTest, AFileSavedBetweenItsReadAndItsModelOpensAsWhatItHolds) 
   }
 }
 
+// How another program writes a file: a new file renamed into its place, or
+// the same file written anew.
+enum class OtherWrite { kRenamedOver, kInPlace };
+
+void other_program_writes(const fs::path& path, const std::string& bytes, OtherWrite how) {
+  if (how == OtherWrite::kInPlace) return testing::write_file(path, bytes);
+  testing::write_file(path.string() + ".incoming", bytes);
+  fs::rename(path.string() + ".incoming", path);
+}
+
+bool refused_as_changed(const base::Result<SavedFile, operation::OpError>& saved) {
+  return !saved && saved.error().message.find(kChangedOnDisk) != std::string::npos;
+}
+
+// The word to write over a changed file answers the question about that
+// file: a file the other program wrote again after the question asks
+// again, and a word given without any question asks first.
+TEST(SaveOverChangedFileTest, TheAnswerCoversTheFileItWasAskedAbout) {
+  for (const OtherWrite how : {OtherWrite::kRenamedOver, OtherWrite::kInPlace}) {
+    SCOPED_TRACE(how == OtherWrite::kInPlace ? "written in place" : "renamed over");
+    Fixture f;
+    const fs::path a = f.temp.path() / "a.vtpt";
+    ASSERT_TRUE(save_part(*f.store, f.part, a.string()));
+    f.edit();
+    other_program_writes(a, "theirs, first", how);
+    EXPECT_TRUE(refused_as_changed(save_part(*f.store, f.part, a.string())));
+    // The question is up; the other program writes again before the answer.
+    other_program_writes(a, "theirs, written again", how);
+    EXPECT_TRUE(refused_as_changed(save_part(*f.store, f.part, a.string(), true)));
+    EXPECT_EQ(read_file(a), "theirs, written again");
+    // Asked about this file, the answer writes over it.
+    ASSERT_TRUE(save_part(*f.store, f.part, a.string(), true));
+    EXPECT_NE(read_file(a).find("\"q\""), std::string::npos);
+    // A touch after the question leaves the bytes asked about: still covered.
+    other_program_writes(a, "theirs, third", how);
+    EXPECT_TRUE(refused_as_changed(save_part(*f.store, f.part, a.string())));
+    other_program_writes(a, "theirs, third", how);
+    ASSERT_TRUE(save_part(*f.store, f.part, a.string(), true));
+    // The save answered the question: a change after it asks anew, even
+    // with the word given at once.
+    other_program_writes(a, "theirs, fourth", how);
+    EXPECT_TRUE(refused_as_changed(save_part(*f.store, f.part, a.string(), true)));
+    EXPECT_EQ(read_file(a), "theirs, fourth");
+  }
+}
+
+// A file the model was saved to before stays known after a Save As
+// elsewhere: saving back onto it once another program wrote there asks,
+// as a save to the model's own file does; a file the model never read or
+// wrote is the file dialog's to ask about, and the model's own bytes put
+// back are no change.
+TEST(SaveOverChangedFileTest, EveryRouteOntoAChangedFileTheModelKnewAsks) {
+  for (const OtherWrite how : {OtherWrite::kRenamedOver, OtherWrite::kInPlace}) {
+    SCOPED_TRACE(how == OtherWrite::kInPlace ? "written in place" : "renamed over");
+    Fixture f;
+    const fs::path a = f.temp.path() / "a.vtpt";
+    const fs::path b = f.temp.path() / "b.vtpt";
+    const fs::path c = f.temp.path() / "c.vtpt";
+    ASSERT_TRUE(save_part(*f.store, f.part, a.string()));
+    const std::string mine = read_file(a);
+    ASSERT_TRUE(save_part(*f.store, f.part, b.string()));
+    other_program_writes(a, "theirs", how);
+    EXPECT_TRUE(refused_as_changed(save_part(*f.store, f.part, a.string())));
+    EXPECT_EQ(read_file(a), "theirs");
+    EXPECT_EQ(f.state().path, std::optional(b));
+    ASSERT_TRUE(save_part(*f.store, f.part, a.string(), true));
+    EXPECT_EQ(f.state().path, std::optional(a));
+    // b is now an earlier file of the model's too.
+    other_program_writes(b, "theirs at b", how);
+    EXPECT_TRUE(refused_as_changed(save_part(*f.store, f.part, b.string())));
+    EXPECT_EQ(read_file(b), "theirs at b");
+    testing::write_file(c, "never the model's");
+    EXPECT_TRUE(save_part(*f.store, f.part, c.string()));
+    other_program_writes(a, read_file(c), how);
+    EXPECT_TRUE(save_part(*f.store, f.part, a.string()));
+    EXPECT_EQ(read_file(a), mine);
+  }
+}
+
 TEST(SaveKindTest, AnotherKindsExtensionIsRefusedWithNothingWritten) {
   struct Row {
     Kind kind;

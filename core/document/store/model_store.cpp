@@ -3,11 +3,17 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <charconv>
+#include <cstdio>
 #include <exception>
+#include <fstream>
+#include <iterator>
 #include <string_view>
+#include <system_error>
 #include <tuple>
 #include <unordered_map>
 
+#include "base/codec/sha256.hpp"
 #include "base/freed_memory.hpp"
 #include "core/check/design/report.hpp"
 #include "kernel/cancel/cancel.hpp"
@@ -97,6 +103,7 @@ void PartHistoryEntry::rename(const std::string& name, const PartHistoryEntry* n
 
 void push_undo(PartState& state) {
   PartHistoryEntry entry(state.document, state.result, state.undo.empty() ? nullptr : &state.undo.back());
+  entry.revision = state.revision;
   state.undo.push_back(std::move(entry));
   if (state.undo.size() > kHistoryLimit) state.undo.erase(state.undo.begin());
   state.redo.clear();
@@ -183,7 +190,11 @@ base::Result<void, OpError> ModelStore::close_model(const std::string& id) {
     models_.erase(keep, models_.end());
   }
   if (removed.empty()) return base::Err(OpError::make(ErrorCode::kNotFound, "no open model with id '" + id + "'"));
-  set_file_stamp(id, std::nullopt);
+  {
+    std::lock_guard stamps(stamps_lock_);
+    known_files_.erase(id);
+    refused_files_.erase(id);
+  }
   if (part) forget_history_caches(*part);
   part.reset();
   removed.clear();
@@ -347,26 +358,142 @@ std::optional<FileStamp> file_stamp_now(const std::filesystem::path& path) {
                    static_cast<std::int64_t>(st.st_mtim.tv_nsec)};
 }
 
-void ModelStore::set_file_stamp(const std::string& id, std::optional<FileStamp> stamp) {
-  std::lock_guard lock(stamps_lock_);
-  if (stamp) {
-    stamps_.insert_or_assign(id, *stamp);
-  } else {
-    stamps_.erase(id);
-  }
+namespace {
+
+// The key a path's records are kept under: the path with its links, "."
+// and ".." resolved as far as it exists.
+std::string path_key(const std::filesystem::path& path) {
+  std::error_code error;
+  std::filesystem::path resolved = std::filesystem::weakly_canonical(path, error);
+  if (error) resolved = path.lexically_normal();
+  return resolved.native();
 }
 
-std::optional<FileStamp> ModelStore::file_stamp(const std::string& id) const {
+}  // namespace
+
+std::string file_stamp_text(const FileStamp& stamp) {
+  char text[128];
+  std::snprintf(text, sizeof text, "%llu:%llu:%lld:%lld.%09lld",
+                static_cast<unsigned long long>(stamp.device),
+                static_cast<unsigned long long>(stamp.inode), static_cast<long long>(stamp.size),
+                static_cast<long long>(stamp.modified_s),
+                static_cast<long long>(stamp.modified_ns));
+  return text;
+}
+
+std::optional<FileStamp> parse_file_stamp(std::string_view text) {
+  FileStamp stamp;
+  const char* at = text.data();
+  const char* end = text.data() + text.size();
+  const auto number = [&](auto& into, char after) {
+    const auto [next, error] = std::from_chars(at, end, into);
+    if (error != std::errc() || next == at) return false;
+    at = next;
+    if (after == '\0') return at == end;
+    if (at == end || *at != after) return false;
+    ++at;
+    return true;
+  };
+  if (!number(stamp.device, ':') || !number(stamp.inode, ':') || !number(stamp.size, ':') ||
+      !number(stamp.modified_s, '.') || !number(stamp.modified_ns, '\0'))
+    return std::nullopt;
+  if (stamp.size < 0 || stamp.modified_ns < 0 || stamp.modified_ns >= 1'000'000'000)
+    return std::nullopt;
+  return stamp;
+}
+
+std::string file_content_key(std::span<const std::uint8_t> bytes) {
+  return "sha256-" + base::codec::to_lower_hex(base::codec::sha256(bytes));
+}
+
+std::string file_content_key(std::string_view bytes) {
+  return "sha256-" + base::codec::to_lower_hex(base::codec::sha256(bytes));
+}
+
+std::optional<std::string> file_content_key_now(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (in.bad()) return std::nullopt;
+  return file_content_key(bytes);
+}
+
+bool file_is_known(const std::filesystem::path& path, const KnownFile& known) {
+  const std::optional<FileStamp> now = file_stamp_now(path);
+  if (!now) return false;
+  if (*now == known.stamp) return true;
+  if (known.content_key.empty()) return false;
+  // Read between two stamps that agree, so the bytes are those of the file
+  // stamped; a file changing meanwhile counts as changed.
+  const std::optional<std::string> key = file_content_key_now(path);
+  return key && *key == known.content_key && file_stamp_now(path) == now;
+}
+
+void ModelStore::set_known_file(const std::string& id, const std::filesystem::path& path,
+                                std::optional<KnownFile> known) {
+  const std::string key = path_key(path);
   std::lock_guard lock(stamps_lock_);
-  const auto found = stamps_.find(id);
-  if (found == stamps_.end()) return std::nullopt;
-  return found->second;
+  if (known) {
+    known_files_[id].insert_or_assign(key, std::move(*known));
+    return;
+  }
+  const auto found = known_files_.find(id);
+  if (found == known_files_.end()) return;
+  found->second.erase(key);
+  if (found->second.empty()) known_files_.erase(found);
+}
+
+std::optional<KnownFile> ModelStore::known_file(const std::string& id,
+                                                const std::filesystem::path& path) const {
+  const std::string key = path_key(path);
+  std::lock_guard lock(stamps_lock_);
+  const auto found = known_files_.find(id);
+  if (found == known_files_.end()) return std::nullopt;
+  const auto file = found->second.find(key);
+  if (file == found->second.end()) return std::nullopt;
+  return file->second;
 }
 
 bool ModelStore::file_changed_since(const std::string& id,
                                     const std::filesystem::path& path) const {
-  const std::optional<FileStamp> kept = file_stamp(id);
-  return kept && file_stamp_now(path) != kept;
+  const std::optional<KnownFile> known = known_file(id, path);
+  if (!known) return false;
+  const std::optional<FileStamp> now = file_stamp_now(path);
+  if (!now) return true;
+  if (*now == known->stamp) return false;
+  if (!file_is_known(path, *known)) return true;
+  // The same bytes under a new stamp: the next look compares stamps again.
+  const std::optional<FileStamp> still = file_stamp_now(path);
+  if (still) {
+    const std::string key = path_key(path);
+    std::lock_guard lock(stamps_lock_);
+    const auto found = known_files_.find(id);
+    if (found != known_files_.end()) {
+      const auto file = found->second.find(key);
+      if (file != found->second.end() && file->second == *known) file->second.stamp = *still;
+    }
+  }
+  return false;
+}
+
+void ModelStore::set_refused_file(const std::string& id, const std::filesystem::path& path,
+                                  std::optional<KnownFile> refused) {
+  const std::string key = path_key(path);
+  std::lock_guard lock(stamps_lock_);
+  if (refused) {
+    refused_files_.insert_or_assign(id, std::pair(key, std::move(*refused)));
+  } else {
+    refused_files_.erase(id);
+  }
+}
+
+std::optional<KnownFile> ModelStore::refused_file(const std::string& id,
+                                                  const std::filesystem::path& path) const {
+  const std::string key = path_key(path);
+  std::lock_guard lock(stamps_lock_);
+  const auto found = refused_files_.find(id);
+  if (found == refused_files_.end() || found->second.first != key) return std::nullopt;
+  return found->second.second;
 }
 
 }  // namespace vantorel::core::document

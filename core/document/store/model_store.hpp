@@ -17,7 +17,10 @@
 #include <mutex>
 #include <optional>
 #include <shared_mutex>
+#include <span>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -60,6 +63,10 @@ class PartHistoryEntry {
   void rename(const std::string& name, const PartHistoryEntry* neighbour);
 
   ResultHandle result;
+  // The revision the part had while this state was its current one (0: not
+  // known): undo and redo back to the state the file holds leave the part
+  // without unsaved changes.
+  std::uint64_t revision = 0;
 
  private:
   std::shared_ptr<const part::PartDocument> frame_;  // without features and parameters
@@ -220,6 +227,32 @@ struct FileStamp {
 // The stamp of the file at `path` now; none when nothing is there.
 std::optional<FileStamp> file_stamp_now(const std::filesystem::path& path);
 
+// The stamp as "<device>:<inode>:<size>:<seconds>.<nanoseconds>" (as a
+// recovery record keeps it), and read back; none for any other text.
+std::string file_stamp_text(const FileStamp& stamp);
+std::optional<FileStamp> parse_file_stamp(std::string_view text);
+
+// The key of a file's bytes: "sha256-" and the 64 hex digits of their
+// SHA-256. Two files with one key hold the same bytes.
+std::string file_content_key(std::span<const std::uint8_t> bytes);
+std::string file_content_key(std::string_view bytes);
+// The key of the file at `path` as it is now; none when it cannot be read.
+std::optional<std::string> file_content_key_now(const std::filesystem::path& path);
+
+// What a model knows of a file it read or wrote: the file's stamp then and
+// the key of the bytes it held (empty when not known). A file whose stamp
+// differs but whose bytes have that key is the same file to the user (a
+// touch, an editor's save without a change, a sync tool's copy).
+struct KnownFile {
+  FileStamp stamp;
+  std::string content_key;
+  bool operator==(const KnownFile&) const = default;
+};
+
+// Whether the file at `path` now is the one `known` describes: the same
+// stamp, or other stamps over the same bytes.
+bool file_is_known(const std::filesystem::path& path, const KnownFile& known);
+
 class ModelStore : public std::enable_shared_from_this<ModelStore> {
  public:
   explicit ModelStore(std::shared_ptr<const kernel::api::Kernel> kernel);
@@ -303,14 +336,28 @@ class ModelStore : public std::enable_shared_from_this<ModelStore> {
   // both take one file.
   std::mutex& saving_lock() const { return saving_lock_; }
 
-  // The stamp of the file a model last read or wrote (none for a model that
-  // has no file, or whose file was not there to stamp); forgotten at close.
-  void set_file_stamp(const std::string& id, std::optional<FileStamp> stamp);
-  std::optional<FileStamp> file_stamp(const std::string& id) const;
+  // What a model knows of each file it read or wrote, by path (none for a
+  // file that was not there to stamp): the file it holds now and those it
+  // was saved to before, so that a save back onto an earlier one sees a
+  // change there too. `known` none forgets the path; all is forgotten at
+  // close.
+  void set_known_file(const std::string& id, const std::filesystem::path& path,
+                      std::optional<KnownFile> known);
+  std::optional<KnownFile> known_file(const std::string& id,
+                                      const std::filesystem::path& path) const;
   // Whether the file at `path` differs from the one the model last read or
-  // wrote there: another stamp, or none now where there was one. A model
-  // with no stamp never counts as changed.
+  // wrote there: another stamp over other bytes, or none now where there
+  // was one. A path the model knows nothing of never counts as changed.
   bool file_changed_since(const std::string& id, const std::filesystem::path& path) const;
+
+  // The file at `path` that a save of the model was refused over, as it was
+  // then: the user's answer to write over it covers that file, not one that
+  // another program put there after the question. Forgotten by a save that
+  // writes, and at close.
+  void set_refused_file(const std::string& id, const std::filesystem::path& path,
+                        std::optional<KnownFile> refused);
+  std::optional<KnownFile> refused_file(const std::string& id,
+                                        const std::filesystem::path& path) const;
 
   // Whether opened part files may use their geometry cache (on in the
   // program; a switch for comparing against a full regeneration).
@@ -338,7 +385,9 @@ class ModelStore : public std::enable_shared_from_this<ModelStore> {
   std::atomic<bool> use_geometry_cache_{true};
   mutable std::mutex saving_lock_;
   mutable std::mutex stamps_lock_;
-  std::map<std::string, FileStamp> stamps_;
+  // By model id, then by the path resolved as far as it exists.
+  mutable std::map<std::string, std::map<std::string, KnownFile>> known_files_;
+  std::map<std::string, std::pair<std::string, KnownFile>> refused_files_;
 
   // Drops from the recently used list the caches of the part's earlier
   // results (undo, redo, result history, previews), which only it reaches.

@@ -234,5 +234,18 @@ TEST(KernelStores, APauseRestsThemOnlyWithEveryModelAPartAtRest) {
   }
 }
 
+// A stamp read back from a recovery record is outside input: only the
+// text the writer makes reads, and it reads as the stamp written.
+TEST(FileStampTextTest, TheWrittenTextReadsBackAndNothingElseDoes) {
+  const FileStamp stamp{2049, 7340033, 1234, 1767225600, 5};
+  EXPECT_EQ(file_stamp_text(stamp), "2049:7340033:1234:1767225600.000000005");
+  EXPECT_EQ(parse_file_stamp(file_stamp_text(stamp)), std::optional(stamp));
+  for (const char* bad : {"", "2049:7340033:1234:1767225600", "2049:7340033:1234:1767225600.5x",
+                          "2049:7340033:-1:1767225600.0", "2049:7340033:1234:1767225600.1000000000",
+                          " 2049:7340033:1234:1767225600.0", "a:b:c:d.e", "1:2:3:4.5:6"}) {
+    EXPECT_EQ(parse_file_stamp(bad), std::nullopt) << bad;
+  }
+}
+
 }  // namespace
 }  // namespace vantorel::core::document

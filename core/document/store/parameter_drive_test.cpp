@@ -48,8 +48,7 @@ struct Fixture {
   std::vector<std::string> driven;  // the features whose numeric fields are driven
   // Fields no change of which shows in this part: a point along an axis, an
   // x direction's component along the normal, a pick's point that still
-  // picks the same face or edge, a sweep path's shift that keeps its shape
-  // (the profile is swept from where it stands).
+  // picks the same face or edge.
   std::set<std::string> still = {};
 };
 
@@ -177,8 +176,7 @@ std::vector<Fixture> fixtures() {
        R"({"id":"s1","type":"sketch","plane":{"base":"YZ"},"profiles":[{"kind":"circle","center":[0,0],"radius":1}]},)"
        R"({"id":"w1","type":"sweep","sketch":"s1","path":{"plane":{"base":"XY","offset":0},"start":[0,0],)"
        R"("segments":[{"line":[20,0]},{"arc":{"through":[26,6],"to":[20,12]}}]}})",
-       {"w1"},
-       {"w1.path.plane.offset"}},
+       {"w1"}},
       {"sweep along a helix",
        R"({"id":"s1","type":"sketch","plane":{"base":"XZ","offset":0},"profiles":[{"kind":"circle","center":[5,0],"radius":0.5}]},)"
        R"({"id":"w1","type":"sweep","sketch":"s1","path":{"helix":{"radius":5,"pitch":3,"turns":2,"origin":[0,0,0]}}})",

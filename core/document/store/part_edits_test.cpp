@@ -102,6 +102,27 @@ TEST(ApplyPartOperations, RefusedBatchesChangeNothing) {
   }
 }
 
+// A sweep of the part's rectangle along a path that starts 20 mm beside it
+// is refused with that distance, for the feature, and changes nothing.
+TEST(ApplyPartOperations, ASweepOffItsPathsStartIsRefusedWithTheDistance) {
+  ModelStore store(real_kernel());
+  const std::string id = open_small_part(store);
+  auto done = apply_part_operations(
+      store, id,
+      ops_from(R"([{"op":"add_feature","feature":{"id":"w1","type":"sweep","sketch":"s1",)"
+               R"("path":{"plane":{"base":"XZ"},"start":[30,0],"segments":[{"line":[30,20]}]}}}])"),
+      false, true);
+  ASSERT_FALSE(done);
+  EXPECT_EQ(done.error().code, ErrorCode::kGeometry);
+  EXPECT_EQ(done.error().message,
+            "feature 'w1' (Sweep 1) failed: sweep: the profile does not cross the path's start: it "
+            "lies 20.000 mm from [30.0, 0.0, 0.0]; place the profile at the start of the path");
+  EXPECT_EQ(done.error().feature_id, std::optional<std::string>("w1"));
+  std::shared_lock lock(part_of(store, id)->state_lock());
+  EXPECT_EQ(part_of(store, id)->state().revision, 1u);
+  EXPECT_EQ(part_of(store, id)->state().document, small_part());
+}
+
 // An import that still names an unlinked file is embedded by any batch, an
 // empty one included, and the part keeps the file's bytes from then on.
 TEST(ApplyPartOperations, EmbedsUnlinkedImportFiles) {

@@ -144,6 +144,7 @@ base::Result<SketchSolveInPartResult, OpError> solve_sketch_in_part(const ModelS
       out.profile_error = regions.error();
     } else {
       out.open_segments = regions.value().open_entity_ids;
+      out.inner_segments = regions.value().inner_entity_ids;
       for (auto& loop : regions.value().loops) shapes.push_back(std::move(loop));
       if (!shapes.empty()) {
         auto nested = sketch::nest_sketch_loops(std::move(shapes));

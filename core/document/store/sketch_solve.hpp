@@ -34,6 +34,7 @@ struct SketchSolveInPartResult {
   std::uint64_t regions = 0;
   std::optional<std::string> profile_error;
   std::vector<std::string> open_segments;
+  std::vector<std::string> inner_segments;  // inside an outline, not used as profiles
   std::optional<regen::FrameReport> frame;
   std::optional<std::string> frame_error;
   std::vector<TextOutline> outlines;

@@ -189,16 +189,49 @@ PlanePoint radial_text_anchor(PlanePoint c, PlanePoint q) {
   return {right ? q.x + 2.8 : q.x - 2.8, q.y - 1.75};
 }
 
-// Whether a label at Q (its leader from the circle, shoulder and text with
-// its notes, grown by half a millimetre) runs into a line or text of the room.
-bool radial_label_blocked(const RadialLabelRoom& room, PlanePoint c, double radius, PlanePoint q) {
+// The box of a label's text with its notes at Q, grown by half a millimetre.
+OccupiedBox radial_text_box(const RadialLabelRoom& room, PlanePoint c, PlanePoint q) {
   constexpr double kGrow = 0.5;
   const PlanePoint a = radial_text_anchor(c, q);
   const bool right = q.x - c.x >= 0;
-  const OccupiedBox text{(right ? a.x : a.x - room.text_width) - kGrow,
-                         a.y - kRadialNotePitch * static_cast<double>(room.notes) - kGrow,
-                         (right ? a.x + room.text_width : a.x) + kGrow,
-                         a.y + kDimensionTextHeight + kGrow};
+  return {(right ? a.x : a.x - room.text_width) - kGrow,
+          a.y - kRadialNotePitch * static_cast<double>(room.notes) - kGrow,
+          (right ? a.x + room.text_width : a.x) + kGrow, a.y + kDimensionTextHeight + kGrow};
+}
+
+// Whether a label's text at Q would cross the frame of the room's sheet.
+bool radial_label_leaves_frame(const RadialLabelRoom& room, PlanePoint c, PlanePoint q) {
+  if (!room.inside) return false;
+  const OccupiedBox text = radial_text_box(room, c, q);
+  const OccupiedBox& in = *room.inside;
+  return text.min_x < in.min_x || text.max_x > in.max_x || text.min_y < in.min_y ||
+         text.max_y > in.max_y;
+}
+
+// Q moved in from the sides of the frame its text would cross (twice: a move
+// can turn the text to the leader's other side); a text wider than the frame
+// keeps its left end inside.
+PlanePoint radial_label_inside(const RadialLabelRoom& room, PlanePoint c, PlanePoint q) {
+  if (!room.inside) return q;
+  const OccupiedBox& in = *room.inside;
+  for (int pass = 0; pass < 2; ++pass) {
+    if (const OccupiedBox b = radial_text_box(room, c, q); b.max_x > in.max_x)
+      q.x -= b.max_x - in.max_x;
+    if (const OccupiedBox b = radial_text_box(room, c, q); b.min_x < in.min_x)
+      q.x += in.min_x - b.min_x;
+    if (const OccupiedBox b = radial_text_box(room, c, q); b.max_y > in.max_y)
+      q.y -= b.max_y - in.max_y;
+    if (const OccupiedBox b = radial_text_box(room, c, q); b.min_y < in.min_y)
+      q.y += in.min_y - b.min_y;
+  }
+  return q;
+}
+
+// Whether a label at Q (its leader from the circle, shoulder and text with
+// its notes, grown by half a millimetre) runs into a line or text of the room.
+bool radial_label_blocked(const RadialLabelRoom& room, PlanePoint c, double radius, PlanePoint q) {
+  const bool right = q.x - c.x >= 0;
+  const OccupiedBox text = radial_text_box(room, c, q);
   for (const SheetLine& l : room.lines) {
     if (segment_meets_box(text, l.a, l.b)) return true;
   }
@@ -254,9 +287,12 @@ PlanePoint place_radial_label(const ViewBox& box, PlanePoint c, double radius,
     }
   }
   const std::optional<RadialLabelRoom> near =
-      room != nullptr ? std::optional<RadialLabelRoom>(
-                            RadialLabelRoom{near_lines, near_texts, room->text_width, room->notes})
+      room != nullptr ? std::optional<RadialLabelRoom>(RadialLabelRoom{
+                            near_lines, near_texts, room->text_width, room->notes, room->inside})
                       : std::nullopt;
+  const auto leaves_frame = [&](PlanePoint q) {
+    return near && radial_label_leaves_frame(*near, c, q);
+  };
   std::optional<PlanePoint> chosen;
   // First clear of the room as well, then (where nothing is) of the placed
   // points alone, as without a room.
@@ -283,7 +319,7 @@ PlanePoint place_radial_label(const ViewBox& box, PlanePoint c, double radius,
         }
         if (radial_label_blocked(*near, c, radius, q)) continue;
       }
-      if (delta - radius > kLabelMaxPush || crowded(q)) continue;
+      if (delta - radius > kLabelMaxPush || crowded(q) || leaves_frame(q)) continue;
       chosen = q;
       break;
     }
@@ -291,7 +327,7 @@ PlanePoint place_radial_label(const ViewBox& box, PlanePoint c, double radius,
   if (!chosen) {
     for (PlanePoint d : dirs) {
       const PlanePoint q = c + (radius + kLabelClearance) * d;
-      if (!crowded(q)) {
+      if (!crowded(q) && !leaves_frame(q)) {
         chosen = q;
         break;
       }
@@ -299,6 +335,7 @@ PlanePoint place_radial_label(const ViewBox& box, PlanePoint c, double radius,
   }
   if (!chosen) {
     chosen = c + (radius + kLabelClearance + kLabelFallbackPitch * static_cast<double>(placed.size())) * dirs[0];
+    if (near) chosen = radial_label_inside(*near, c, *chosen);
   }
   placed.push_back(*chosen);
   return *chosen;

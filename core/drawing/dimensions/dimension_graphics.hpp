@@ -55,12 +55,16 @@ struct RadialLabelRoom {
   const OccupiedList& texts;
   double text_width = 0.0;
   std::size_t notes = 0;
+  // The inside of the sheet's frame, where the label's text must stay.
+  std::optional<OccupiedBox> inside = std::nullopt;
 };
 
 // Label point of a radius or diameter without position; appended to `placed`.
 // With a room, the first spot along the diagonals where the label's text,
 // shoulder and leader cross no line or text of the room is taken; where there
-// is none, the spot the placed points alone allow.
+// is none, the spot the placed points alone allow. A room's frame is kept in
+// every case: spots whose text would cross it are passed over, and a last
+// resort is moved in from the side it would cross.
 PlanePoint place_radial_label(const ViewBox& box, PlanePoint centre, double radius,
                               std::vector<PlanePoint>& placed,
                               const RadialLabelRoom* room = nullptr);

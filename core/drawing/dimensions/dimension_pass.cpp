@@ -113,7 +113,8 @@ RadialRoomParts linear_dimension_room(const DrawingDocument& document, std::stri
 }  // namespace
 
 DimensionPassOutput run_dimension_pass(const DrawingDocument& document, std::string_view sheet_id,
-                                       const std::vector<ViewOnSheet>& views, SheetBuilder& builder) {
+                                       const std::vector<ViewOnSheet>& views, SheetBuilder& builder,
+                                       const std::optional<OccupiedBox>& inside) {
   DimensionPassOutput out;
   StackingGroups stacking;
   for (const Dimension& d : document.dimensions) {
@@ -179,7 +180,7 @@ DimensionPassOutput run_dimension_pass(const DrawingDocument& document, std::str
         double widest = measure_dimension_text(r.text);
         for (const std::string& note : r.notes)
           widest = std::max(widest, text_width(note, kDimensionTextHeight));
-        const RadialLabelRoom label_room{room.lines, room.texts, widest, r.notes.size()};
+        const RadialLabelRoom label_room{room.lines, room.texts, widest, r.notes.size(), inside};
         const PlanePoint q =
             d.position ? placed->mapping.to_sheet(*position_of(d))
                        : place_radial_label(placed->box, c, radius, out.label_points, &label_room);

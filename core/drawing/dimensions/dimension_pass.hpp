@@ -5,6 +5,7 @@
 // for the annotation pass the measured dimensions, their text anchors and
 // the label points placed for circles.
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,9 +25,11 @@ struct DimensionPassOutput {
   std::vector<PlanePoint> label_points;
 };
 
-// `views`: the views placed on this sheet with their boxes.
+// `views`: the views placed on this sheet with their boxes; `inside`: the
+// inside of the sheet's frame, which labels placed here keep to.
 DimensionPassOutput run_dimension_pass(const DrawingDocument& document, std::string_view sheet_id,
-                                       const std::vector<ViewOnSheet>& views, SheetBuilder& builder);
+                                       const std::vector<ViewOnSheet>& views, SheetBuilder& builder,
+                                       const std::optional<OccupiedBox>& inside = std::nullopt);
 
 // Appends the box of every drawn dimension text, in document order.
 void add_dimension_text_boxes(OccupiedList& occupied, const DrawingDocument& document,

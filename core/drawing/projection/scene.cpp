@@ -304,17 +304,32 @@ void add_mouth_rounds(ProjectionScene& scene, std::size_t first, const MeasuredB
   }
 }
 
-ProjectionScene build(const std::vector<SceneBody>& bodies, double explode) {
-  ProjectionScene scene;
-  // Step 1: moved copies of the points (only the points are read below).
-  std::vector<Vector3> offsets;
+// Moves a body's points apart by its explode offset (none when the scene
+// is not exploded).
+struct Mover {
+  double explode;
+  std::vector<Vector3> offsets;  // per body
+  Point3 operator()(std::size_t b, const Point3& p) const {
+    return explode > 0.0 ? p + offsets[b] : p;
+  }
+};
+
+// Step 1: the moved copies of the points (only the points are read below).
+Mover scene_mover(const std::vector<SceneBody>& bodies, double explode) {
+  Mover moved{explode, {}};
   for (const SceneBody& body : bodies) {
     if (body.measured == nullptr) base::panic("scene body " + body.id + " has no measurement");
-    offsets.push_back(explode > 0.0 ? body.explode_offset * explode : Vector3::zero());
+    moved.offsets.push_back(explode > 0.0 ? body.explode_offset * explode : Vector3::zero());
   }
-  const auto moved = [&](std::size_t b, const Point3& p) { return explode > 0.0 ? p + offsets[b] : p; };
+  return moved;
+}
 
-  // Steps 2 to 4: triangles, tolerance, box.
+// Steps 2 to 4: the triangles, the box and the size; returns the largest
+// tolerance of the bodies' measurements.
+double add_triangles_and_box(ProjectionScene& scene, const std::vector<SceneBody>& bodies,
+                             const Mover& moved) {
+  const double explode = moved.explode;
+  const std::vector<Vector3>& offsets = moved.offsets;
   double tolerance = -kInf;
   Point3 lo{kInf, kInf, kInf}, hi{-kInf, -kInf, -kInf};
   // The triangles are read where the measurement holds them. The box of
@@ -365,13 +380,17 @@ ProjectionScene build(const std::vector<SceneBody>& bodies, double explode) {
   for (std::size_t a = 0; a < 3; ++a)
     if (extent[a] != extent[a]) extent[a] = 0.0;
   scene.size = std::isfinite(lo.x) ? std::max(magnitude(extent), 1e-6) : 1.0;
-  const double s = std::max(scene.size, 1.0);
-  const double group_tol = s * 1e-6, seam_tol = s * 1e-5;
+  return tolerance;
+}
 
-  // Steps 6 and 7: smooth faces and cylinder groups. Each face's record
-  // (its cylinder, if it lies on one, and its normals) and each face's share
-  // of its group are worked out on the pool; the groups are joined, and the
-  // shares added, in face order.
+// Steps 6 and 7: smooth faces and cylinder groups. Each face's record
+// (its cylinder, if it lies on one, and its normals) and each face's share
+// of its group are worked out on the pool; the groups are joined, and the
+// shares added, in face order.
+std::vector<GroupWork> add_smooth_faces(ProjectionScene& scene,
+                                        const std::vector<SceneBody>& bodies, const Mover& moved,
+                                        double group_tol) {
+  const double explode = moved.explode;
   struct Listed {
     std::size_t body;
     const kernel::api::FaceMeasurement* face;
@@ -471,12 +490,15 @@ ProjectionScene build(const std::vector<SceneBody>& bodies, double explode) {
   }
   scene.smooth_faces.reserve(made.size());
   for (Made& m : made) scene.smooth_faces.push_back(std::move(m.smooth));
+  return work;
+}
 
-  // Step 8: group flags; a full bore is through when the points just past
-  // both its ends lie outside the body, on its axis and beside its wall
-  // (tested together, four per bore). On the axis alone a counterbore would
-  // be through: past its floor the axis runs on down the narrower drill, but
-  // beside the wall it meets the floor's material.
+// Step 8: group flags; a full bore is through when the points just past
+// both its ends lie outside the body, on its axis and beside its wall
+// (tested together, four per bore). On the axis alone a counterbore would
+// be through: past its floor the axis runs on down the narrower drill, but
+// beside the wall it meets the floor's material.
+void flag_groups(ProjectionScene& scene, const std::vector<GroupWork>& work) {
   std::vector<Point3> beyond_ends;
   for (std::size_t g = 0; g < scene.cylinder_groups.size(); ++g) {
     CylinderGroup& group = scene.cylinder_groups[g];
@@ -502,8 +524,13 @@ ProjectionScene build(const std::vector<SceneBody>& bodies, double explode) {
                              inside.begin() + static_cast<std::ptrdiff_t>(next_end + 4), [](char in) { return in == 0; });
     next_end += 4;
   }
+}
 
-  // Step 9: edges, and the rounds on bores' mouths.
+// Step 9: edges, and the rounds on bores' mouths.
+void add_edges(ProjectionScene& scene, const std::vector<SceneBody>& bodies, const Mover& moved,
+               double tolerance, double seam_tol) {
+  const double explode = moved.explode;
+  const std::vector<Vector3>& offsets = moved.offsets;
   for (std::size_t b = 0; b < bodies.size(); ++b) {
     const SceneBody& body = bodies[b];
     const std::size_t first_edge = scene.edges.size();
@@ -577,6 +604,17 @@ ProjectionScene build(const std::vector<SceneBody>& bodies, double explode) {
     add_tangent_stations(scene.edges, first_edge, *body.measured, explode > 0.0 ? offsets[b] : Vector3::zero(),
                          std::max(tolerance, 1e-6 * scene.size), scene.size);
   }
+}
+
+ProjectionScene build(const std::vector<SceneBody>& bodies, double explode) {
+  ProjectionScene scene;
+  const Mover moved = scene_mover(bodies, explode);
+  const double tolerance = add_triangles_and_box(scene, bodies, moved);
+  const double s = std::max(scene.size, 1.0);
+  const double group_tol = s * 1e-6, seam_tol = s * 1e-5;
+  const std::vector<GroupWork> work = add_smooth_faces(scene, bodies, moved, group_tol);
+  flag_groups(scene, work);
+  add_edges(scene, bodies, moved, tolerance, seam_tol);
   scene.tolerance = std::max(tolerance, 1e-6 * scene.size);
   return scene;
 }

@@ -3,6 +3,7 @@
 #include "core/drawing/annotations/annotation_pass.hpp"
 #include "core/drawing/annotations/sheet_annotations.hpp"
 #include "core/drawing/dimensions/dimension_pass.hpp"
+#include "core/drawing/layout/occupancy.hpp"
 #include "core/drawing/layout/sheet_frame.hpp"
 #include "core/drawing/layout/view_frame.hpp"
 
@@ -114,7 +115,8 @@ RenderedSheet layout_sheet(const DrawingDocument& document, const std::vector<Pl
   draw_parent_marks(builder, document, placed_views, labels, sheet_id, out.warnings);
   draw_threads(builder, document, on_sheet, sources.threads);
 
-  const DimensionPassOutput dims = run_dimension_pass(document, sheet_id, views, builder);
+  const DimensionPassOutput dims = run_dimension_pass(document, sheet_id, views, builder,
+                                                      frame_inside(sheet.width, sheet.height));
   out.dimensions = dims.results;
   const BomRows* rows = sources.bom_rows ? &*sources.bom_rows : nullptr;
   lay_out_sheet_annotations({document, sheet_id, out.views, views, dims, rows, sources.balloons, sheet.width,

@@ -271,6 +271,12 @@ FeatureOutcome evaluate_sketch_feature(RegenContext& context, const std::string&
       for (const std::string& n : regions.value().open_entity_ids) names += (names.empty() ? "" : ", ") + n;
       notes.push_back("open segments not used as profiles: " + names);
     }
+    if (!regions.value().inner_entity_ids.empty()) {
+      std::string names;
+      for (const std::string& n : regions.value().inner_entity_ids)
+        names += (names.empty() ? "" : ", ") + n;
+      notes.push_back("segments inside an outline not used as profiles: " + names);
+    }
     const bool has_spline = std::any_of(solved_entities.begin(), solved_entities.end(), [](const auto& e) {
       const auto* s = std::get_if<part::SplineEntity>(&e);
       return s != nullptr && !s->construction;

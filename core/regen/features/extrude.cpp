@@ -75,9 +75,10 @@ constexpr double kNothingPastPlane = 1e-6;
 // starts at the sketch plane, or clears the plane by the margin when
 // nothing of the body lies there (so its cap does not lie on the face the
 // sketch sits on). A long tool, or one flush with a face, costs the cut
-// seconds and gigabytes.
-ExtrudeRange through_span(const BoxReach& reach, ExtrudeDirection direction) {
-  constexpr double m = api::kThroughToolMargin;
+// seconds and gigabytes. An added tool ends at the box: a margin there
+// would stand as a boss of its own past the body's faces.
+ExtrudeRange through_span(const BoxReach& reach, ExtrudeDirection direction, bool adds) {
+  const double m = adds ? 0.0 : api::kThroughToolMargin;
   const double ahead = std::max(reach.ahead, 0.0) + m;
   const double behind = std::max(reach.behind, 0.0) + m;
   const double lift_ahead = reach.ahead <= kNothingPastPlane ? m : 0.0;
@@ -91,6 +92,29 @@ ExtrudeRange through_span(const BoxReach& reach, ExtrudeDirection direction) {
       break;
   }
   return ExtrudeRange{-lift_behind, lift_behind + ahead};
+}
+
+// Whether the body lies wholly behind the side a one-sided tool goes to: a
+// sketch on an outer face extruded outwards.
+bool nothing_to_pass(const BoxReach& reach, ExtrudeDirection direction) {
+  switch (direction) {
+    case ExtrudeDirection::kNormal:
+      return reach.ahead <= kNothingPastPlane;
+    case ExtrudeDirection::kReverse:
+      return reach.behind <= kNothingPastPlane;
+    case ExtrudeDirection::kSymmetric:
+      break;
+  }
+  return false;
+}
+
+std::string adds_past_the_body(ExtrudeDirection direction) {
+  return std::string(
+             "\"through\" finds no material of the body in the extrude's direction (the sketch "
+             "lies "
+             "on its outside), so an add would only make a thin boss; to go through the body use "
+             "operation cut and direction ") +
+         (direction == ExtrudeDirection::kReverse ? "normal" : "reverse");
 }
 
 base::Result<ExtrudeRange, std::string> through_range(const RegenContext& context,
@@ -115,7 +139,10 @@ base::Result<ExtrudeRange, std::string> through_range(const RegenContext& contex
   if (std::isfinite(scale) && scale > 1e-12) {
     const Vector3 d{world.x / scale, world.y / scale, world.z / scale};
     if (const std::optional<BoxReach> reach = box_reach(context, index.value(), p, d)) {
-      const ExtrudeRange span = through_span(*reach, direction);
+      const bool adds = operation == BodyOperation::kAdd;
+      if (adds && nothing_to_pass(*reach, direction))
+        return base::Err(adds_past_the_body(direction));
+      const ExtrudeRange span = through_span(*reach, direction, adds);
       return ExtrudeRange{span.start / scale, span.length / scale};
     }
   }

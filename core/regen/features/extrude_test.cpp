@@ -123,6 +123,54 @@ TEST(Extrude, ThroughToolsEndJustBeyondTheBodyAlongTheirDirection) {
   }
 }
 
+// A through add goes as far as the body and no further: from a sketch on the
+// body's outside facing away there is nothing to go through (refused with
+// the way in), and nowhere does the tool stand past the body as a boss.
+TEST(Extrude, ThroughAddsReachTheBodyAndNeverStandPastIt) {
+  const std::string refused_normal =
+      "\"through\" finds no material of the body in the extrude's direction (the sketch lies on "
+      "its "
+      "outside), so an add would only make a thin boss; to go through the body use operation cut "
+      "and "
+      "direction reverse";
+  const std::string refused_reverse =
+      refused_normal.substr(0, refused_normal.size() - 7) + "normal";
+  struct Case {
+    double sketch_z;
+    double x;  // the circle's centre: 10 inside the 20 x 20 plate, 30 beside it
+    const char* direction;
+    const std::string* refusal;
+    double added;  // volume added past the plate's 20 x 20 x 10
+  };
+  const double disc = kPi * 2 * 2;
+  const Case cases[] = {
+      {10, 10, "normal", &refused_normal, 0}, {0, 10, "reverse", &refused_reverse, 0},
+      {10, 30, "normal", &refused_normal, 0}, {10, 10, "reverse", nullptr, 0},
+      {5, 10, "normal", nullptr, 0},          {5, 30, "normal", nullptr, 5 * disc},
+      {5, 30, "reverse", nullptr, 5 * disc},  {5, 30, "symmetric", nullptr, 10 * disc},
+      {0, 30, "normal", nullptr, 10 * disc},
+  };
+  for (const Case& c : cases) {
+    RegenFixture fx;
+    ASSERT_EQ(fx.apply(R"({"type":"box","size":[20,20,10]})"), "");
+    SketchFrame frame;
+    frame.origin = {c.x, 10, c.sketch_z};
+    fx.add_sketch("disc", {circle("c", 0, 0, 2)}, frame);
+    const std::string feature =
+        std::string(R"({"type":"extrude","sketch":"disc","through":true,"direction":")") +
+        c.direction + "\"}";
+    const std::string at =
+        std::to_string(c.sketch_z) + " " + std::to_string(c.x) + " " + c.direction;
+    ASSERT_EQ(fx.apply(feature), c.refusal ? *c.refusal : "") << at;
+    ASSERT_EQ(fx.context->bodies.size(), 1u) << at;
+    const auto box = fx.bounds(0);
+    EXPECT_NEAR(box.min.z, 0, 1e-9) << at;
+    EXPECT_NEAR(box.max.z, 10, 1e-9) << at;
+    const double exact = 20 * 20 * 10 + c.added;
+    EXPECT_NEAR(fx.body_volume(0), exact, 1e-3 * exact) << at;
+  }
+}
+
 TEST(Extrude, ThroughDistanceReachesFromTheBoxCentrePastItsDiagonal) {
   RegenFixture fx;
   ASSERT_EQ(fx.apply(R"({"type":"box","size":[3,4,12]})"), "");

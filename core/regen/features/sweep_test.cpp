@@ -4,6 +4,7 @@
 
 #include <numbers>
 
+#include "base/number_text.hpp"
 #include "core/regen/features/testing/regen_test_support.hpp"
 
 namespace vantorel::core::regen {
@@ -106,13 +107,129 @@ TEST(Sweep, APathPlaneIsResolvedByTheContextsPlaneResolver) {
     raised.origin = {0, 0, 7};
     return raised;
   };
-  ASSERT_EQ(fx.apply(R"({"type":"sweep","sketch":"disc","path":{"plane":{"base":"XY","offset":7},
+  SketchFrame at_start;  // the disc drawn where the raised path starts
+  at_start.origin = {-3, 0, 7};
+  at_start.x_axis = {0, 1, 0};
+  at_start.y_axis = {0, 0, 1};
+  at_start.normal = {1, 0, 0};
+  fx.add_sketch("raised", {circle("c", 0, 0, 1)}, at_start);
+  ASSERT_EQ(fx.apply(R"({"type":"sweep","sketch":"raised","path":{"plane":{"base":"XY","offset":7},
       "start":[-3,0],"segments":[{"line":[3,0]}]}})"),
             "");
-  // The path runs from (-3, 0, 7); the profile stays where it was drawn, so
-  // the kernel places it at the start of the path.
   const double exact = kPi * 6;
   EXPECT_NEAR(fx.body_volume(0), exact, 2e-3 * exact);
+  const auto box = fx.bounds(0);
+  EXPECT_NEAR(box.min.x, -3, 1e-6);
+  EXPECT_NEAR(box.max.z, 8, 1e-3);
+}
+
+// A pipe: a circle of radius 3 on YZ swept along 30 on +x, a quarter bend of
+// radius 15 and 30 on +y, whose path is edited away from the circle (its
+// start moved, its plane raised, the path turned), and the circle drawn where
+// the edited path starts. Judged by Pappus: the circle's area times the
+// path's length, and the body's box against the path's.
+TEST(Sweep, APipeSweptFromWhereItsPathStartsOrRefusedWithTheDistance) {
+  // The path's keys from its start (u, v) in its plane.
+  auto pipe_from = [](double u, double v) {
+    auto at = [&](double du, double dv) {
+      return "[" + base::plain_number(u + du) + "," + base::plain_number(v + dv) + "]";
+    };
+    const double r = 15 * std::sqrt(0.5);
+    return R"("start":)" + at(0, 0) + R"(,"segments":[{"line":)" + at(30, 0) +
+           R"(},{"arc":{"through":)" + at(30 + r, 15 - r) + R"(,"to":)" + at(45, 15) +
+           R"(}},{"line":)" + at(45, 45) + "}]";
+  };
+  struct Case {
+    const char* name;
+    const char* plane_key;       // the path's plane key, if any
+    kernel::core::Point2 start;  // in the path's plane
+    SketchFrame plane;           // of the path, as the plane resolver gives it
+    SketchFrame disc;            // where the circle is drawn
+    const char* refusal;         // "" when it builds
+  };
+  auto frame = [](Point3 origin, Vector3 x, Vector3 y) {
+    SketchFrame f;
+    f.origin = origin;
+    f.x_axis = x;
+    f.y_axis = y;
+    f.normal = kernel::core::cross(x, y);
+    return f;
+  };
+  const double c = std::cos(kPi / 6), s = std::sin(kPi / 6);
+  const SketchFrame xy = frame({0, 0, 0}, {1, 0, 0}, {0, 1, 0});
+  const SketchFrame yz = frame({0, 0, 0}, {0, 1, 0}, {0, 0, 1});
+  const SketchFrame turned = frame({0, 0, 0}, {c, s, 0}, {-s, c, 0});
+  const Case cases[] = {
+      {"drawn at the start", "", {0, 0}, xy, yz, ""},
+      {"start moved",
+       "",
+       {40, 10},
+       xy,
+       yz,
+       "sweep: the profile does not cross the path's start: it lies 40.608 mm from [40.0, 10.0, "
+       "0.0]; place the profile at the start of the path"},
+      {"plane raised",
+       R"("plane":{"base":"XY","offset":30},)",
+       {0, 0},
+       frame({0, 0, 30}, {1, 0, 0}, {0, 1, 0}),
+       yz,
+       "sweep: the profile does not cross the path's start: it lies 27.000 mm from [0.0, 0.0, "
+       "30.0]; place the profile at the start of the path"},
+      {"path turned",
+       R"("plane":{"base":"XY"},)",
+       {0, 0},
+       turned,
+       yz,
+       "sweep: the profile leans 30.0° off square to the path at its start [0.0, 0.0, 0.0]; draw "
+       "it on a plane normal to the path there"},
+      {"start moved, circle drawn there",
+       "",
+       {40, 10},
+       xy,
+       frame({40, 10, 0}, {0, 1, 0}, {0, 0, 1}),
+       ""},
+      {"plane raised, circle drawn there",
+       R"("plane":{"base":"XY","offset":30},)",
+       {0, 0},
+       frame({0, 0, 30}, {1, 0, 0}, {0, 1, 0}),
+       frame({0, 0, 30}, {0, 1, 0}, {0, 0, 1}),
+       ""},
+      {"path turned, circle drawn across it",
+       R"("plane":{"base":"XY"},)",
+       {0, 0},
+       turned,
+       frame({0, 0, 0}, turned.y_axis, {0, 0, 1}),
+       ""},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    SweepFixture fx;
+    const SketchFrame plane = k.plane;
+    fx.context->resolve_plane =
+        [plane](const part::PlaneRef&) -> base::Result<SketchFrame, std::string> { return plane; };
+    fx.add_sketch("pipe", {circle("c", 0, 0, 3)}, k.disc);
+    const std::string text = std::string(R"({"type":"sweep","sketch":"pipe","path":{)") +
+                             k.plane_key + pipe_from(k.start.x, k.start.y) + "}}";
+    ASSERT_EQ(fx.apply(text), k.refusal);
+    if (*k.refusal != '\0') {
+      EXPECT_TRUE(fx.context->bodies.empty());
+      continue;
+    }
+    const double exact = kPi * 9 * (60 + 7.5 * kPi);
+    EXPECT_NEAR(fx.body_volume(0), exact, 5e-3 * exact);
+    // The body hugs the path: the start's plane and, past the bend, the far
+    // end 45 along the path plane's y axis, 3 on either side of it.
+    const auto box = fx.bounds(0);
+    const Point3 start = plane.point_at(k.start);
+    const Point3 end = plane.point_at({k.start.x + 45, k.start.y + 45});
+    for (const Point3& p : {start, end}) {
+      EXPECT_LE(box.min.x, p.x + 1e-6);
+      EXPECT_GE(box.max.x, p.x - 1e-6);
+      EXPECT_LE(box.min.z, p.z - 3 + 1e-3);
+      EXPECT_GE(box.max.z, p.z + 3 - 1e-3);
+    }
+    EXPECT_NEAR(box.max.z - box.min.z, 6, 1e-3);
+  }
 }
 
 }  // namespace

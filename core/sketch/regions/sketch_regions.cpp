@@ -14,6 +14,8 @@
 // Before tracing, a node of exactly two edges where the second leaves along
 // the first (a fold, the outline running back over itself) refuses the
 // sketch.
+// After it, entities none of whose edges lies on a kept loop are named as
+// inner: they divide an outline or lie over its edge, and no loop uses them.
 #include "core/sketch/regions/sketch_regions.hpp"
 
 #include <algorithm>
@@ -93,6 +95,7 @@ struct Builder {
   void split_and_connect();
   std::optional<std::string> fold_back() const;
   void trace();
+  void name_inner_entities(const std::vector<bool>& alive, const std::vector<bool>& on_outline);
   std::vector<Point2> chain_polygon(const std::vector<std::size_t>& half_edges) const;
   RegionLoop::Chain half_edge_chain(const std::vector<std::size_t>& half_edges) const;
   std::optional<std::string> self_crossing(const std::vector<std::size_t>& half_edges,
@@ -622,6 +625,7 @@ void Builder::trace() {
   }
 
   std::vector<bool> visited(2 * n, false);
+  std::vector<bool> on_outline(n, false);
   const double area_floor = -tol * tol;
   for (std::size_t start = 0; start < 2 * n; ++start) {
     if (!alive[start / 2] || visited[start]) continue;
@@ -655,11 +659,31 @@ void Builder::trace() {
       const std::vector<Point2> polygon = RegionLoop{chain}.polygon();
       if (!(signed_area(polygon) < area_floor)) continue;
       if (!crossing) crossing = self_crossing(loop, polygon);
+      for (const std::size_t h : loop) on_outline[h / 2] = true;
       std::vector<std::size_t> reversed;
       reversed.reserve(loop.size());
       for (auto it = loop.rbegin(); it != loop.rend(); ++it) reversed.push_back(*it ^ 1);
       out.loops.push_back({half_edge_chain(reversed)});
     }
+  }
+  name_inner_entities(alive, on_outline);
+}
+
+// Entities whose every closing edge lies inside a traced outline (a line
+// across it, a rectangle drawn on its edge, a side drawn twice): only the
+// outlines become loops, so these are named as left out.
+void Builder::name_inner_entities(const std::vector<bool>& alive,
+                                  const std::vector<bool>& on_outline) {
+  std::vector<bool> outlined(entities.size(), false);
+  for (std::size_t e = 0; e < edges.size(); ++e) {
+    if (alive[e] && on_outline[e]) outlined[edge_entity[e]] = true;
+  }
+  std::vector<bool> named(entities.size(), false);
+  for (std::size_t e = 0; e < edges.size(); ++e) {
+    const std::size_t entity = edge_entity[e];
+    if (!alive[e] || outlined[entity] || named[entity]) continue;
+    named[entity] = true;
+    out.inner_entity_ids.push_back(part::entity_id(entities[entity]));
   }
 }
 

@@ -2,7 +2,7 @@
 // The closed regions of a solved sketch: loops that entities close by
 // themselves, and the outer boundaries of the arrangement that the open
 // curves form, traced counter-clockwise; plus the ids of entities whose
-// curves do not close.
+// curves do not close, and of those left inside an outline.
 #include <string>
 #include <variant>
 #include <vector>
@@ -36,6 +36,9 @@ struct RegionLoop {
 struct SketchRegions {
   std::vector<RegionLoop> loops;
   std::vector<std::string> open_entity_ids;
+  // Entities that close with the others but lie inside an outline (dividing
+  // it, or drawn over its edge): not part of any loop, so not used.
+  std::vector<std::string> inner_entity_ids;
 };
 
 // `exact` keeps non-rational quadratic and cubic pieces as cubics; otherwise

@@ -109,6 +109,18 @@ TEST(SketchRegions, CornersCloseWithinTheToleranceAndStayOpenBeyondIt) {
   EXPECT_EQ(open.open_entity_ids, (std::vector<std::string>{"l1", "l2", "l3", "l4"}));
 }
 
+// A w × h outline (o1 … o4) with a rectangle (r1 … r4, r1 its bottom) or a U
+// (r2 … r4) from x0 to x1, d high, standing on its bottom edge.
+Entities outline_with_notch(double w, double h, double x0, double x1, double d, bool u) {
+  Entities e = {line("o1", {0, 0}, {w, 0}), line("o2", {w, 0}, {w, h}), line("o3", {w, h}, {0, h}),
+                line("o4", {0, h}, {0, 0})};
+  if (!u) e.push_back(line("r1", {x0, 0}, {x1, 0}));
+  for (const part::LineEntity& l :
+       {line("r2", {x1, 0}, {x1, d}), line("r3", {x1, d}, {x0, d}), line("r4", {x0, d}, {x0, 0})})
+    e.push_back(l);
+  return e;
+}
+
 TEST(SketchRegions, InnerEdgesAndTouchingLinesKeepTheOutline) {
   struct Case {
     const char* name;
@@ -116,22 +128,61 @@ TEST(SketchRegions, InnerEdgesAndTouchingLinesKeepTheOutline) {
     std::size_t loops;
     double area;
     std::vector<std::string> open;
+    std::vector<std::string> inner;
   };
   const Case cases[] = {
-      {"diagonal", join(square(0, 0, 10, "l"), {line("d", {0, 0}, {10, 10})}), 1, 100, {}},
-      {"middle line", join(square(0, 0, 10, "l"), {line("m", {5, 0}, {5, 10})}), 1, 100, {}},
-      {"spur", join(square(0, 0, 10, "l"), {line("s", {10, 5}, {15, 5})}), 1, 100, {"s"}},
-      {"shared side", join(square(0, 0, 10, "a"), square(10, 0, 10, "b")), 1, 200, {}},
-      {"shared corner", join(square(0, 0, 10, "a"), square(10, 10, 10, "b")), 2, 100, {}},
-      {"doubled side", join(square(0, 0, 10, "l"), {line("x", {0, 0}, {10, 0})}), 1, 100, {}},
-      {"overlap", join(square(0, 0, 10, "l"), {line("x", {-5, 0}, {5, 0})}), 1, 100, {"x"}},
-      {"cross", {line("a", {0, 0}, {2, 2}), line("b", {0, 2}, {2, 0})}, 0, 0, {"a", "b"}},
+      {"diagonal", join(square(0, 0, 10, "l"), {line("d", {0, 0}, {10, 10})}), 1, 100, {}, {"d"}},
+      {"middle line", join(square(0, 0, 10, "l"), {line("m", {5, 0}, {5, 10})}), 1, 100, {}, {"m"}},
+      {"spur", join(square(0, 0, 10, "l"), {line("s", {10, 5}, {15, 5})}), 1, 100, {"s"}, {}},
+      {"shared side",
+       join(square(0, 0, 10, "a"), square(10, 0, 10, "b")),
+       1,
+       200,
+       {},
+       {"a2", "b4"}},
+      {"shared corner", join(square(0, 0, 10, "a"), square(10, 10, 10, "b")), 2, 100, {}, {}},
+      // Of two sides drawn over each other, one closes the outline and the other is named.
+      {"doubled side",
+       join(square(0, 0, 10, "l"), {line("x", {0, 0}, {10, 0})}),
+       1,
+       100,
+       {},
+       {"l1"}},
+      {"overlap", join(square(0, 0, 10, "l"), {line("x", {-5, 0}, {5, 0})}), 1, 100, {"x"}, {}},
+      {"cross", {line("a", {0, 0}, {2, 2}), line("b", {0, 2}, {2, 0})}, 0, 0, {"a", "b"}, {}},
+      // A notch drawn on the outline's edge is no outline of its own: named, never silently gone.
+      {"rectangle on the bottom edge",
+       outline_with_notch(60, 30, 20, 40, 10, false),
+       1,
+       1800,
+       {},
+       {"r2", "r3", "r4"}},
+      {"U on the bottom edge",
+       outline_with_notch(60, 30, 20, 40, 10, true),
+       1,
+       1800,
+       {},
+       {"r2", "r3", "r4"}},
+      {"U at a corner, inch-sized",
+       outline_with_notch(2.5, 1, 0, 0.5, 0.25, true),
+       1,
+       2.5,
+       {},
+       {"r2", "r3", "r4"}},
+      {"U 1000 times larger",
+       outline_with_notch(6e4, 3e4, 2e4, 4e4, 1e4, true),
+       1,
+       1.8e9,
+       {},
+       {"r2", "r3", "r4"}},
   };
   for (const Case& c : cases) {
     const SketchRegions r = regions(c.entities);
     ASSERT_EQ(r.loops.size(), c.loops) << c.name;
-    for (const RegionLoop& loop : r.loops) EXPECT_NEAR(exact_area(loop), c.area, 1e-9) << c.name;
+    for (const RegionLoop& loop : r.loops)
+      EXPECT_NEAR(exact_area(loop), c.area, 1e-9 * std::max(1.0, c.area)) << c.name;
     EXPECT_EQ(r.open_entity_ids, c.open) << c.name;
+    EXPECT_EQ(r.inner_entity_ids, c.inner) << c.name;
   }
 }
 

@@ -9,6 +9,7 @@
 #include "kernel/adapter/bodies/kernel_shape.hpp"
 #include "kernel/adapter/bodies/tolerance_mesh.hpp"
 #include "kernel/adapter/bodies/tolerances.hpp"
+#include "kernel/adapter/bodies/touching_wires.hpp"
 #include "kernel/cancel/cancel.hpp"
 #include "kernel/io/save/step_writer.hpp"
 #include "kernel/meshing/imported_body_mesh.hpp"
@@ -31,6 +32,22 @@ bool box_inside(const BoundingBox& t, const BoundingBox& i) {
 
 // A solid item, or the whole solid's lumps.
 using SolidItems = std::vector<topology::Solid>;
+
+// The solid as it is written: loops of one face that touch meet at a vertex
+// they share (see touching_wires.hpp), within the model tolerance of the
+// size its vertices span.
+topology::Solid written_form(const topology::Solid& solid) {
+  std::optional<BoundingBox> box;
+  bool loops = false;
+  for (const topology::Shell& shell : solid.boundaries())
+    for (const topology::Face& face : shell.faces) {
+      loops = loops || face.boundaries().size() > 1;
+      if (const std::optional<BoundingBox> own = face_vertices_box(face)) box = merged(box, *own);
+    }
+  if (!loops) return solid;
+  const double size = box ? std::max(box->diagonal(), 1.0) : 1.0;
+  return touching_wires_shared(solid, kRelativeLength * size);
+}
 
 }  // namespace
 
@@ -104,9 +121,15 @@ KernelResult<std::string> export_step(std::span<const api::ShapeHandle> bodies,
     auto split = guarded(kStepExportLabel, [&] { return split_into_lumps(**solid); });
     if (!split) return base::Err(std::move(split.error()));
     if (!*split || ((*split)->outer.size() == 1 && (*split)->outer[0] == 0)) {
-      items.emplace_back(**solid);
+      auto written = guarded(kStepExportLabel, [&] { return written_form(**solid); });
+      if (!written) return base::Err(std::move(written.error()));
+      items.emplace_back(std::move(*written));
     } else {
-      for (topology::Solid& lump : (*split)->lumps) items.emplace_back(std::move(lump));
+      for (topology::Solid& lump : (*split)->lumps) {
+        auto written = guarded(kStepExportLabel, [&] { return written_form(lump); });
+        if (!written) return base::Err(std::move(written.error()));
+        items.emplace_back(std::move(*written));
+      }
     }
     item_names.resize(items.size(), body_name);  // each lump carries its body's name
     if (is_cancelled()) return base::Err(cancelled_error());

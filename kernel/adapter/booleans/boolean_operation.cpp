@@ -1,5 +1,6 @@
 #include "kernel/adapter/booleans/boolean_operation.hpp"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <optional>
@@ -7,8 +8,10 @@
 #include <utility>
 
 #include "base/number_text.hpp"
+#include "kernel/adapter/bodies/bounding_box.hpp"
 #include "kernel/adapter/bodies/guard.hpp"
 #include "kernel/adapter/booleans/boolean_operation_impl.hpp"
+#include "kernel/adapter/booleans/coaxial_cylinders.hpp"
 #include "kernel/adapter/booleans/coincident_faces.hpp"
 #include "kernel/adapter/booleans/disjoint_operands.hpp"
 #include "kernel/adapter/booleans/flush_planes.hpp"
@@ -41,6 +44,22 @@ KernelResult<ShapeHandle> boolean_operation_with(const ShapeHandle& body, const 
     const topology::Solid& tool_solid = (*b)->solid();
     KernelResult<ShapeHandle> made =
         normalized_boolean_with(body_solid, tool_solid, kind, label, start, make_work);
+    // A cylinder lying inside another, its wall touching the other's from
+    // inside, fails in the pipeline; its union and intersection are the
+    // operands themselves, and a cut of it by the outer one leaves nothing.
+    if (!made && made.error().kind != KernelErrorKind::Cancelled) {
+      const std::optional<BoundingBox> ba = remembered_shells_box(body_solid.boundaries());
+      const std::optional<BoundingBox> bb = remembered_shells_box(tool_solid.boundaries());
+      const double size = std::max({ba ? ba->diagonal() : 1.0, bb ? bb->diagonal() : 1.0, 0.001});
+      if (const std::optional<unsigned> outer =
+              nested_plain_cylinders(body_solid, tool_solid, size)) {
+        if (kind != api::BooleanKind::Cut)
+          return (*outer == 0) == (kind == api::BooleanKind::Union) ? body : tool;
+        if (*outer == 1)
+          return base::Err(KernelError::invalid(
+              "boolean cut: the result is empty (the tool covers the whole body)"));
+      }
+    }
     if (made || !flush_plane_may_help(made.error(), kind)) return made;
     // Where the pipeline failed, operands that meet only on a plane of one
     // of them, or a tool whose cap lies flush on the body, are settled

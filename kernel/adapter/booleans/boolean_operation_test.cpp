@@ -18,7 +18,6 @@
 #include <sstream>
 #include <string>
 #include <thread>
-#include <tuple>
 #include <vector>
 
 #include "base/panic.hpp"
@@ -1354,13 +1353,12 @@ std::vector<CircleToRectangle> circle_to_rectangle_lofts() {
   };
 }
 
-// Each loft and kind of boolean is long under the sanitizers: they run as
-// tests of their own so that they can run side by side.
-class RuledLoftCrossings
-    : public ::testing::TestWithParam<std::tuple<CircleToRectangle, BooleanKind>> {};
+// Each loft's slices and booleans are long under the sanitizers: the lofts
+// run as tests of their own so that they can run side by side.
+class RuledLoftCrossings : public ::testing::TestWithParam<CircleToRectangle> {};
 
 TEST_P(RuledLoftCrossings, RuledLoftSidesCrossingABlocksFaceInNearCirclesKeepTheirCrossings) {
-  const auto& [l, kind] = GetParam();
+  const CircleToRectangle& l = GetParam();
   const KernelResult<ShapeHandle> block = box_operation({0, 0, 0}, {10, 10, 10});
   ASSERT_TRUE(block) << block.error().message;
   SCOPED_TRACE(l.name);
@@ -1380,18 +1378,20 @@ TEST_P(RuledLoftCrossings, RuledLoftSidesCrossingABlocksFaceInNearCirclesKeepThe
   const LoftSlices slices(*loft, 5);
   const double whole = slices.volume_in_quadrant(-100, -100);
   const double inside = slices.volume_in_quadrant(0, 0) - slices.volume_in_quadrant(10, 0);
-  const double exact = kind == BooleanKind::Union       ? 1000 + whole - inside
-                       : kind == BooleanKind::Intersect ? inside
-                                                        : 1000 - inside;
-  SCOPED_TRACE(api::boolean_label(kind));
-  expect_exact_on_both_meshes(*block, *loft, kind, exact);
+  const struct {
+    BooleanKind kind;
+    double exact;
+  } answers[] = {{BooleanKind::Union, 1000 + whole - inside},
+                 {BooleanKind::Intersect, inside},
+                 {BooleanKind::Cut, 1000 - inside}};
+  for (const auto& a : answers) {
+    SCOPED_TRACE(api::boolean_label(a.kind));
+    expect_exact_on_both_meshes(*block, *loft, a.kind, a.exact);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Lofts, RuledLoftCrossings,
-                         ::testing::Combine(::testing::ValuesIn(circle_to_rectangle_lofts()),
-                                            ::testing::Values(BooleanKind::Union,
-                                                              BooleanKind::Intersect,
-                                                              BooleanKind::Cut)));
+                         ::testing::ValuesIn(circle_to_rectangle_lofts()));
 
 // Ruled lofts between two circles of one radius, from z 0 to z 5, whose
 // bottom circle has a vertex (where the side's quarter faces meet) a

@@ -166,4 +166,31 @@ std::optional<ShapeHandle> coaxial_cylinder_boolean(const Solid& a, const Solid&
   return std::nullopt;
 }
 
+namespace {
+
+// Whether `inner` lies inside `outer` within e.
+bool lies_within(const PlainCylinder& inner, const PlainCylinder& outer, double e) {
+  const Vector3 k = outer.wall.axis;
+  if (!(core::magnitude(core::cross(k, inner.wall.axis)) <= kFineParallelSine)) return false;
+  const Vector3 w = inner.base - outer.base;
+  const double d = core::magnitude(w - core::dot(w, k) * k);
+  if (!(d + inner.wall.radius <= outer.wall.radius + e)) return false;
+  const double t0 = core::dot(w, k);
+  const double t1 = t0 + inner.height * core::dot(inner.wall.axis, k);
+  return std::min(t0, t1) >= -e && std::max(t0, t1) <= outer.height + e;
+}
+
+}  // namespace
+
+std::optional<unsigned> nested_plain_cylinders(const Solid& a, const Solid& b, double size) {
+  const double e = kCoaxialSurfaceMatch * size;
+  const std::optional<PlainCylinder> ca = plain_cylinder(a, size, e);
+  if (!ca) return std::nullopt;
+  const std::optional<PlainCylinder> cb = plain_cylinder(b, size, e);
+  if (!cb) return std::nullopt;
+  if (lies_within(*cb, *ca, e)) return 0u;
+  if (lies_within(*ca, *cb, e)) return 1u;
+  return std::nullopt;
+}
+
 }  // namespace vantorel::kernel::adapter

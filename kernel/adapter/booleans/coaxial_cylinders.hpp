@@ -44,4 +44,14 @@ std::optional<api::ShapeHandle> coaxial_cylinder_boolean(const topology::Solid& 
                                                          api::BooleanKind kind, double size,
                                                          const CoaxialBoolean& boolean);
 
+// Two plain cylinders with parallel axes, one lying wholly inside the other:
+// its disc within the other's, its caps within the other's span (all within
+// kCoaxialSurfaceMatch × size). Its wall may touch the other's from inside
+// along a line, where the pipeline fails at every tolerance; but then the
+// union is the outer cylinder and the intersection the inner one, as they
+// are. Which operand holds the other: 0 for a, 1 for b; none otherwise.
+// `size` is the larger operand diagonal.
+std::optional<unsigned> nested_plain_cylinders(const topology::Solid& a, const topology::Solid& b,
+                                               double size);
+
 }  // namespace vantorel::kernel::adapter

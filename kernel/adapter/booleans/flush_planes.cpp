@@ -9,7 +9,9 @@
 #include <variant>
 #include <vector>
 
+#include "kernel/adapter/bodies/enclosing_box.hpp"
 #include "kernel/adapter/bodies/kernel_shape.hpp"
+#include "kernel/adapter/bodies/tolerance_mesh.hpp"
 #include "kernel/adapter/booleans/face_forms.hpp"
 #include "kernel/adapter/booleans/face_planes.hpp"
 #include "kernel/adapter/booleans/face_prefilters.hpp"
@@ -36,6 +38,8 @@ constexpr double kFlushAcross = 1e-12;
 // Bodies of more plane directions than this (faceted ones) are left to the
 // pipeline: each direction scans both operands' vertices.
 constexpr std::size_t kFlushDirections = 24;
+// Rays the middle of a stretch's room is tested inside the body with.
+constexpr std::size_t kMiddleRays = 7;
 
 struct PlaneSpan {
   double lo = std::numeric_limits<double>::infinity();
@@ -245,6 +249,48 @@ bool caps_within_body(const Solid& tool, const Solid& body, const Vector3& n, do
   return true;
 }
 
+// Whether the body keeps out of the room a stretch of the prism adds, the
+// prism's section between the levels c and top along n, for n along an
+// axis: no face of the body comes into that room's box (the tool's box
+// between c and top along n, shrunk by eps; control boxes hold the faces),
+// and the box's middle lies outside the body. The body then meets the box
+// nowhere inside, so a flat along the prism's side that only touches a
+// round of the body there (a flange cut flush with its top, tangent to the
+// shaft above it) leaves the cut as it is.
+bool clear_of_stretch(const Solid& body, const Solid& tool, const Vector3& n, double c, double top,
+                      double eps) {
+  int axis = -1;
+  for (int k = 0; k < 3; ++k)
+    if (std::abs(n[k]) > kFlushSameDirection) axis = k;
+  if (axis < 0) return false;
+  const std::optional<BoundingBox> tool_box = shells_control_box(tool.boundaries());
+  if (!tool_box) return false;
+  BoundingBox room = *tool_box;
+  room.min[axis] = std::min(n[axis] * c, n[axis] * top);
+  room.max[axis] = std::max(n[axis] * c, n[axis] * top);
+  for (int k = 0; k < 3; ++k) {
+    room.min[k] += eps;
+    room.max[k] -= eps;
+    if (!(room.min[k] < room.max[k])) return false;
+  }
+  for (const topology::Shell& shell : body.boundaries())
+    for (const topology::Face& face : shell.faces) {
+      // A face of a turned surface has no control net: the box it is
+      // shown with holds it, extremes inside it included.
+      std::optional<BoundingBox> box = face_control_box(face);
+      if (!box)
+        box = enclosing_box(std::span<const topology::Shell>(std::vector{topology::Shell{{face}}}));
+      if (!box) return false;
+      bool apart = false;
+      for (int k = 0; k < 3; ++k)
+        apart = apart || box->max[k] <= room.min[k] || box->min[k] >= room.max[k];
+      if (!apart) return false;
+    }
+  const Point3 middle((room.min.x + room.max.x) / 2, (room.min.y + room.max.y) / 2,
+                      (room.min.z + room.max.z) / 2);
+  return !point_inside_mesh(mesh_solids_at_model_tolerance(body.boundaries()), middle, kMiddleRays);
+}
+
 }  // namespace
 
 bool flush_plane_may_help(const KernelError& error, api::BooleanKind kind) {
@@ -284,7 +330,12 @@ std::optional<Solid> tool_past_flush_cap(const Solid& body, const Solid& tool,
       if (!form || form->kind != AnalyticFormKind::Cylinder) return std::nullopt;
       axes.push_back(form->axis);
     }
-  for (const PlaneDirection& d : plane_directions(planes)) {
+  // A body wholly under a cap is stretched past first; only where none is,
+  // one that reaches past a cap but keeps out of the room the stretch adds.
+  const std::vector<PlaneDirection> directions = plane_directions(planes);
+  for (std::size_t i = 0; i < 2 * directions.size(); ++i) {
+    const bool past = i >= directions.size();
+    const PlaneDirection& d = directions[i % directions.size()];
     const Vector3 n = d.normal;
     // One level for the caps facing n, one for those facing −n, every other
     // plane face parallel to n and every cylinder along it.
@@ -309,14 +360,20 @@ std::optional<Solid> tool_past_flush_cap(const Solid& body, const Solid& tool,
       prism = false;
     }
     if (!prism || !g || !(c - *g > eps)) continue;
-    // The body under the cap's plane, reaching it.
+    // The body under the cap's plane, reaching it; or reaching past it but
+    // keeping out of the room the stretch adds.
     const PlaneSpan vertices = vertex_span(body, n);
-    if (vertices.hi > c + eps || vertices.hi < c - kFlushReach * size) continue;
+    if (vertices.hi < c - kFlushReach * size) continue;
     const std::optional<PlaneSpan> reach = control_span(body, n, size);
-    if (!reach || reach->hi > c + eps) continue;
-    if (body_face_in_plane(body, n, c, kFlushReach * size) &&
-        !caps_within_body(tool, body, n, size, eps))
+    if (!reach) continue;
+    if (vertices.hi > c + eps || reach->hi > c + eps) {
+      if (!past || !clear_of_stretch(body, tool, n, c, 2 * c - *g, eps)) continue;
+    } else if (past) {
       continue;
+    } else if (body_face_in_plane(body, n, c, kFlushReach * size) &&
+               !caps_within_body(tool, body, n, size, eps)) {
+      continue;
+    }
     // x ↦ x + (n · x − g) n: the caps facing n move to 2c − g, the rest of
     // the prism runs on along n.
     const Matrix4 stretch = Matrix4::from_cols(

@@ -24,7 +24,11 @@
 //           prism along n to twice its length about g adds only room the
 //           body does not reach, so the cut or intersection with the longer
 //           prism is the same body, and the body then crosses no plane it
-//           merely touches
+//           merely touches; a body reaching past c is taken too when it
+//           keeps out of the added room (no face's box comes into the box
+//           of that room shrunk by ε, and the room's middle lies outside
+//           the body), as a shaft does above a flange cut flush with the
+//           flange's top by a flat tangent to the shaft
 //
 // ε = 1e-9 of the larger box diagonal (at least 1e-9): control boxes hold
 // the exact faces, so only rounding can put a face that far past the plane.

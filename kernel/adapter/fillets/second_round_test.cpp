@@ -20,6 +20,7 @@
 #include "kernel/adapter/booleans/boolean_operation.hpp"
 #include "kernel/adapter/fillets/curvature_continuous.hpp"
 #include "kernel/adapter/fillets/fillet_operation.hpp"
+#include "kernel/adapter/fillets/testing/edge_picks.hpp"
 #include "kernel/adapter/kernel_object.hpp"
 #include "kernel/adapter/modeling/draft.hpp"
 #include "kernel/adapter/modeling/primitives.hpp"
@@ -29,37 +30,22 @@ namespace vantorel::kernel::adapter::second_round_tests {
 
 using core::Point3;
 using core::Vector3;
-using Ids = std::vector<std::uint32_t>;
-using EdgeTest = std::function<bool(const topology::Edge&)>;
+using testing::at_height;
+using testing::edges_where;
+using testing::EdgeTest;
+using testing::solid_of;
+using testing::upright;
+using testing::volume_of;
+using Ids = testing::EdgeIds;
 
 constexpr double kPi = std::numbers::pi;
 
-const topology::Solid& solid_of(const api::ShapeHandle& body) {
-  return *solid_from_shape(body).value();
-}
-double volume_of(const api::ShapeHandle& body) { return *solid_volume(solid_of(body)); }
 std::size_t face_count(const api::ShapeHandle& body) {
   std::size_t n = 0;
   for (const auto& shell : solid_of(body).boundaries()) n += shell.faces.size();
   return n;
 }
 
-Ids edges_where(const api::ShapeHandle& body, const EdgeTest& keep) {
-  Ids ids;
-  const auto edges = solid_unique_edges(solid_of(body).boundaries());
-  for (std::uint32_t i = 0; i < edges.size(); ++i)
-    if (keep(edges[i])) ids.push_back(i);
-  return ids;
-}
-bool upright(const topology::Edge& e) {
-  const Vector3 d = e.back().point() - e.front().point();
-  return std::abs(d.x) < 1e-9 && std::abs(d.y) < 1e-9;
-}
-EdgeTest at_height(double z) {
-  return [z](const topology::Edge& e) {
-    return std::abs(e.front().point().z - z) < 1e-9 && std::abs(e.back().point().z - z) < 1e-9;
-  };
-}
 // The upright edges reaching below `z` (a pocket's, not the plate's).
 EdgeTest upright_below(double z) {
   return [z](const topology::Edge& e) {

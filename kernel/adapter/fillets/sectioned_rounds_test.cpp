@@ -25,6 +25,7 @@
 #include "kernel/adapter/bodies/solid_validity.hpp"
 #include "kernel/adapter/booleans/boolean_operation.hpp"
 #include "kernel/adapter/fillets/fillet_operation.hpp"
+#include "kernel/adapter/fillets/testing/edge_picks.hpp"
 #include "kernel/adapter/kernel_object.hpp"
 #include "kernel/adapter/modeling/extrude.hpp"
 #include "kernel/adapter/modeling/primitives.hpp"
@@ -36,8 +37,13 @@ namespace vantorel::kernel::adapter::sectioned_rounds_tests {
 using core::Point2;
 using core::Point3;
 using core::Vector3;
-using Ids = std::vector<std::uint32_t>;
-using EdgeTest = std::function<bool(const topology::Edge&)>;
+using testing::at_height;
+using testing::edges_where;
+using testing::EdgeTest;
+using testing::solid_of;
+using testing::upright;
+using testing::volume_of;
+using Ids = testing::EdgeIds;
 
 constexpr double kPi = std::numbers::pi;
 // Relative bound on a volume against its section integral, and on a STEP
@@ -47,27 +53,6 @@ constexpr double kExportBound = 1e-6;
 // How far an exported edge may lie from either of its faces (mm).
 constexpr double kEdgeGap = 1e-6;
 
-const topology::Solid& solid_of(const api::ShapeHandle& body) {
-  return *solid_from_shape(body).value();
-}
-double volume_of(const api::ShapeHandle& body) { return *solid_volume(solid_of(body)); }
-
-Ids edges_where(const api::ShapeHandle& body, const EdgeTest& keep) {
-  Ids ids;
-  const auto edges = solid_unique_edges(solid_of(body).boundaries());
-  for (std::uint32_t i = 0; i < edges.size(); ++i)
-    if (keep(edges[i])) ids.push_back(i);
-  return ids;
-}
-bool upright(const topology::Edge& e) {
-  const Vector3 d = e.back().point() - e.front().point();
-  return std::abs(d.x) < 1e-9 && std::abs(d.y) < 1e-9;
-}
-EdgeTest at_height(double z) {
-  return [z](const topology::Edge& e) {
-    return std::abs(e.front().point().z - z) < 1e-9 && std::abs(e.back().point().z - z) < 1e-9;
-  };
-}
 EdgeTest either(EdgeTest a, EdgeTest b) {
   return [a, b](const topology::Edge& e) { return a(e) || b(e); };
 }

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <deque>
 #include <exception>
+#include <functional>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -325,27 +326,32 @@ void keep_mesh_only_body(meshing::ImportedBodyMesh& body, const std::string& rea
 }
 
 // The mesh-only fallback for an item whose exact solid could not be made.
-void mesh_only_fallback(const HeldStepShell& converted, const HealedShell& healed, double tolerance,
+// The healed faces are meshed first, without the meshing's geometry beside
+// them (it is made for the body's box, and again only if the faces leave
+// the body to its own meshing), then dropped before the kernel's index form
+// is made again for the body (from the converted shell, as it was made the
+// first time): a shell of many faces that is no solid is held in about as
+// many forms at once as one that is.
+void mesh_only_fallback(const HeldStepShell& converted, HealedShell& healed, double tolerance,
                         ItemWork& w) {
   const std::string& label = w.label;
   const std::string reason = healed.failure.value_or("the shell could not be converted");
   std::optional<meshing::ImportedBodyMesh> body;
   std::vector<ImportIssue> mesh_notices;
   stage(label + " mesh_only_body", [&] {
-    converted.with_shell([&](const load::StepCompressedShell& step) {
-      const meshing::StepBodyGeometry geometry = step_body_geometry(step);
-      std::optional<std::span<const topology::Face>> faces;
-      if (healed.shell) faces = std::span<const topology::Face>(healed.shell->faces);
-      std::optional<std::any> source;
-      if (healed.indexed) {
-        // The index form went into the healing; it is made again from the
-        // converted shell, as it was made the first time.
-        auto again = caught([&] { return kernel_shell_from_step(step); });
-        if (again && *again) source = std::any(std::move((**again).shell));
-      }
-      io::mesh_imported_step_bodies(body, label, faces, geometry, std::move(source), tolerance,
-                                    reason, mesh_notices);
-    });
+    const std::function<meshing::StepBodyGeometry()> geometry = [&] {
+      return converted.with_shell(
+          [](const load::StepCompressedShell& step) { return step_body_geometry(step); });
+    };
+    std::optional<std::span<const topology::Face>> faces;
+    if (healed.shell) faces = std::span<const topology::Face>(healed.shell->faces);
+    io::mesh_imported_step_bodies(body, label, faces, geometry, std::nullopt, tolerance, reason,
+                                  mesh_notices);
+    healed.shell.reset();
+    if (body && healed.indexed) {
+      auto again = caught([&] { return converted.kernel_shell(); });
+      if (again && *again) body->body->source = std::any(std::move((**again).shell));
+    }
   });
   for (ImportIssue& notice : mesh_notices) w.sides.display.push(std::move(notice));
   if (!body) {

@@ -5,8 +5,10 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <cstdlib>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "kernel/adapter/bodies/kernel_shape.hpp"
@@ -82,6 +84,74 @@ TEST(ModelImport, AFacetedShellThatIsNoSolidIsMeshedFromItsKeptShell) {
   EXPECT_EQ(x_range(mesh), (std::pair<float, float>{0.0f, 1.0f}));
   EXPECT_TRUE(std::any_of(imported->issues.begin(), imported->issues.end(),
                           [](const ImportIssue& issue) { return issue.code == "mesh_only_body"; }));
+}
+
+// A faceted torus (R 40, r 15) of `around` x `across` cells of two
+// triangles, written as a CLOSED_SHELL, with the first facet of every cell
+// (i, j) where both leave 1 modulo `step` left out: holes that share no
+// point. The number of holes goes to `holes`.
+std::string holed_faceted_torus(int around, int across, int step, int& holes) {
+  std::string s;
+  const auto pid = [&](int i, int j) { return 1 + (i % around) * across + j % across; };
+  for (int i = 0; i < around; ++i)
+    for (int j = 0; j < across; ++j) {
+      const double u = 2 * M_PI * i / around, v = 2 * M_PI * j / across;
+      const double w = 40 + 15 * std::cos(v);
+      s += "#" + std::to_string(pid(i, j)) + "=CARTESIAN_POINT('',(" +
+           std::to_string(w * std::cos(u)) + "," + std::to_string(w * std::sin(u)) + "," +
+           std::to_string(15 * std::sin(v)) + "));\n";
+    }
+  int id = around * across + 1;
+  std::string faces;
+  const auto triangle = [&](int a, int b, int c) {
+    const int loop = id++, bound = id++, face = id++;
+    s += "#" + std::to_string(loop) + "=POLY_LOOP('',(#" + std::to_string(a) + ",#" +
+         std::to_string(b) + ",#" + std::to_string(c) + "));\n";
+    s += "#" + std::to_string(bound) + "=FACE_OUTER_BOUND('',#" + std::to_string(loop) + ",.T.);\n";
+    s += "#" + std::to_string(face) + "=FACE('',(#" + std::to_string(bound) + "));\n";
+    faces += (faces.empty() ? "#" : ",#") + std::to_string(face);
+  };
+  holes = 0;
+  for (int i = 0; i < around; ++i)
+    for (int j = 0; j < across; ++j) {
+      if (i % step == 1 && j % step == 1)
+        ++holes;
+      else
+        triangle(pid(i, j), pid(i + 1, j), pid(i + 1, j + 1));
+      triangle(pid(i, j), pid(i + 1, j + 1), pid(i, j + 1));
+    }
+  const int shell = id++;
+  s += "#" + std::to_string(shell) + "=CLOSED_SHELL('',(" + faces + "));\n";
+  s += "#" + std::to_string(id) + "=FACETED_BREP('torus',#" + std::to_string(shell) + ");\n";
+  return s;
+}
+
+// A faceted shell written as closed but with many holes is no solid: it
+// is kept whole as an open mesh-only body, with no part to edit, its notice
+// telling each hole as an open loop of three edges.
+TEST(ModelImport, AFacetedShellWithManyHolesIsKeptAsAnOpenMesh) {
+  for (const auto& [around, across, step] : {std::tuple{12, 9, 3}, std::tuple{40, 20, 4}}) {
+    int holes = 0;
+    const std::string file = holed_faceted_torus(around, across, step, holes);
+    const auto imported = import_text(file);
+    ASSERT_TRUE(imported) << imported.error();
+    ASSERT_EQ(imported->bodies.size(), 1u);
+    const std::size_t facets = static_cast<std::size_t>(2 * around * across - holes);
+    const meshing::DisplayMesh& mesh = imported->bodies[0].mesh;
+    EXPECT_EQ(mesh.face_ranges.size(), facets);
+    EXPECT_EQ(mesh.indices.size(), 3 * facets);
+    EXPECT_FALSE(imported->bodies[0].volume);
+    const std::string why = "not a closed solid (" + std::to_string(3 * holes) +
+                            " edges with only one face, in " + std::to_string(holes) +
+                            " open loops, on faces ";
+    const auto tells = [&](const std::vector<ImportIssue>& issues, const std::string& code) {
+      return std::count_if(issues.begin(), issues.end(), [&](const ImportIssue& issue) {
+        return issue.code == code && issue.message.find(why) != std::string::npos;
+      });
+    };
+    EXPECT_EQ(tells(imported->issues, "mesh_only_body"), 1) << around << "x" << across;
+    EXPECT_FALSE(imported->part);  // no shape to edit
+  }
 }
 
 TEST(ModelImport, EveryPlacementGivesABodyAndAShape) {

@@ -688,3 +688,72 @@ TEST(StepExportReading, ShelledRoundsChamfersAndBarrelsAreExactAndReadBackAsTheB
 
 }  // namespace
 }  // namespace vantorel::kernel::adapter
+
+namespace vantorel::kernel::adapter {
+namespace {
+
+// Smooth lofts through three or four sections, whole or shelled 2 open at
+// the top. A loft between straight sides has faces linear across and curved
+// along the loft, which look like a cylinder through three points of their
+// rail but lie far off it: the file must still declare the uncertainty its
+// edges keep (the fit's, at most a few 1e-6), not that distance, and read
+// back as the body within 1e-6.
+TEST(StepExportReading, SmoothLoftsDeclareTheirFitsUncertaintyAndReadBackAsTheBody) {
+  struct Loft {
+    const char* name;
+    std::vector<std::array<double, 2>> sizes;  // per section: width and depth, or a radius and 0
+    double apart;
+    bool shelled;
+  };
+  const Loft lofts[] = {
+      {"squares 40, 36, 30", {{40, 40}, {36, 36}, {30, 30}}, 30, false},
+      {"squares 40, 36, 30, shelled", {{40, 40}, {36, 36}, {30, 30}}, 30, true},
+      {"rectangles 40 x 24 to 28 x 16", {{40, 24}, {34, 20}, {28, 16}}, 25, false},
+      {"rectangles, shelled", {{40, 24}, {34, 20}, {28, 16}}, 25, true},
+      {"squares widening again", {{30, 30}, {40, 40}, {34, 34}, {44, 44}}, 20, false},
+      {"circles 20, 18, 15", {{20, 0}, {18, 0}, {15, 0}}, 30, false},
+  };
+  const auto kernel = make_kernel();
+  const KernelOperations& ops = *kernel->operations();
+  for (const Loft& l : lofts) {
+    SCOPED_TRACE(l.name);
+    std::vector<api::skin::PlanarProfile> sections;
+    for (std::size_t i = 0; i < l.sizes.size(); ++i) {
+      api::skin::PlanarProfile p;
+      p.plane.origin = {0, 0, l.apart * static_cast<double>(i)};
+      const double w = l.sizes[i][0] / 2, d = l.sizes[i][1] / 2;
+      if (d == 0)
+        p.outer = api::skin::CircleLoop{{0, 0}, l.sizes[i][0]};
+      else
+        p.outer = api::skin::PathLoop{
+            {api::skin::LineTo{{w, -d}}, api::skin::LineTo{{w, d}}, api::skin::LineTo{{-w, d}}},
+            {-w, -d}};
+      sections.push_back(p);
+    }
+    ShapeHandle body = ops.loft(sections, false, 0, 0, 0, 0, {}).value();
+    if (l.shelled) {
+      std::vector<std::uint32_t> top;
+      for (const api::ListedFace& f : ops.face_listing(body).value())
+        if (f.planar && f.normal && f.normal->z > 0.99) top.push_back(f.index);
+      ASSERT_EQ(top.size(), 1u);
+      auto shelled = ops.shell(body, 2, top);
+      ASSERT_TRUE(shelled) << shelled.error().message;
+      body = shelled.value();
+    }
+    const double volume = ops.mass_properties(body).value().volume;
+    const auto text = ops.step_export(std::span(&body, 1), "loft");
+    ASSERT_TRUE(text) << text.error().message;
+    const std::string key = "UNCERTAINTY_MEASURE_WITH_UNIT(LENGTH_MEASURE(";
+    const double declared = std::stod(text->substr(text->find(key) + key.size()));
+    EXPECT_GE(declared, 1e-6);
+    EXPECT_LE(declared, 1e-5);
+    const std::vector<std::uint8_t> bytes(text->begin(), text->end());
+    auto read = ops.direct_edit()->import_step(bytes);
+    ASSERT_TRUE(read) << read.error().message;
+    ASSERT_EQ(read->bodies.size(), 1u);
+    EXPECT_NEAR(ops.mass_properties(read->bodies[0].shape).value().volume, volume, 1e-6 * volume);
+  }
+}
+
+}  // namespace
+}  // namespace vantorel::kernel::adapter

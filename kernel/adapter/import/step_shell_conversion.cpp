@@ -9,6 +9,7 @@
 #include "kernel/adapter/bodies/shell_healing.hpp"
 #include "kernel/adapter/bodies/tolerances.hpp"
 #include "kernel/adapter/import/tolerances.hpp"
+#include "kernel/adapter/import/touching_loops.hpp"
 #include "kernel/geometry/geometry_clone.hpp"
 #include "kernel/io/convert/conversion_scale.hpp"
 #include "kernel/io/imported/step_conversion.hpp"
@@ -391,6 +392,7 @@ KernelResult<KernelShellFromStep> index_form(const std::vector<Point3>& vertices
     if (refused) return base::Err(std::move(*refused));
   }
   out.size = shell_extent(out.shell);
+  part_touching_loops(out.shell);
   return out;
 }
 

@@ -122,25 +122,50 @@ KernelResult<std::vector<topology::Wire>> arrange_wires(std::vector<topology::Wi
 // a chord's sag, 7.5e-5 of its radius, is never taken for a crossing.
 constexpr std::size_t kCurvePieceSamples = 64;
 
+// A loop's fine polygon and its sag: the farthest its chords stray from the
+// curves they stand for (measured at each chord's middle parameter; 0 for
+// straight sides).
+struct LoopPolygon {
+  std::vector<Point2> points;
+  double sag = 0.0;
+};
+
+double distance_to_segment(const Point2& p, const Point2& a, const Point2& b) {
+  const double dx = b.x - a.x, dy = b.y - a.y;
+  const double len2 = dx * dx + dy * dy;
+  const double t =
+      len2 > 0.0 ? std::clamp(((p.x - a.x) * dx + (p.y - a.y) * dy) / len2, 0.0, 1.0) : 0.0;
+  return std::hypot(p.x - (a.x + t * dx), p.y - (a.y + t * dy));
+}
+
 // The loop's polygon; none when the loop has no shape to compare (its own
 // conversion will refuse it).
-std::optional<std::vector<Point2>> loop_polygon(const api::skin::ProfileLoop& loop) {
+std::optional<LoopPolygon> loop_polygon(const api::skin::ProfileLoop& loop) {
   static const api::skin::ProfilePlane uv{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
   auto segments = api::skin::profile_loop_to_segments(uv, loop);
   if (!segments) return std::nullopt;
-  std::vector<Point2> polygon;
+  LoopPolygon out;
+  std::vector<Point2>& polygon = out.points;
+  const auto at = [](const api::skin::Segment3& segment, double t) {
+    const Point3 p = api::skin::segment_point_at(segment, t);
+    return Point2(p.x, p.y);
+  };
   for (const api::skin::Segment3& segment : *segments) {
-    const std::size_t n =
-        std::holds_alternative<api::skin::LineSegment>(segment) ? 1 : kCurvePieceSamples;
+    const bool straight = std::holds_alternative<api::skin::LineSegment>(segment);
+    const std::size_t n = straight ? 1 : kCurvePieceSamples;
+    const double step = 1.0 / static_cast<double>(n);
     for (std::size_t k = 0; k < n; ++k) {
-      const Point3 p = api::skin::segment_point_at(segment, static_cast<double>(k) /
-                                                               static_cast<double>(n));
+      const Point2 p = at(segment, static_cast<double>(k) * step);
       if (!std::isfinite(p.x) || !std::isfinite(p.y)) return std::nullopt;
-      polygon.emplace_back(p.x, p.y);
+      polygon.push_back(p);
+      if (straight) continue;
+      const double sag = distance_to_segment(at(segment, (static_cast<double>(k) + 0.5) * step), p,
+                                             at(segment, static_cast<double>(k + 1) * step));
+      if (std::isfinite(sag)) out.sag = std::max(out.sag, sag);
     }
   }
   if (polygon.size() < 3) return std::nullopt;
-  return polygon;
+  return out;
 }
 
 struct Rectangle {
@@ -185,33 +210,80 @@ bool polygons_cross(const std::vector<Point2>& a, const std::vector<Point2>& b) 
   return false;
 }
 
+// Whether some vertex of a lies inside b (`inside`) or outside it, farther
+// than `touch` from b's sides: a loop that only touches another, curved
+// sides included, has every vertex within the chords' sag of the other.
+bool vertex_beyond(const std::vector<Point2>& a, const std::vector<Point2>& b, bool inside,
+                   double touch) {
+  for (const Point2& p : a) {
+    if (geometry::polygon_contains_point_2d(b, p.x, p.y) != inside) continue;
+    bool near = false;
+    for (std::size_t j = 0; j < b.size() && !near; ++j)
+      near = distance_to_segment(p, b[j], b[(j + 1) % b.size()]) <= touch;
+    if (!near) return true;
+  }
+  return false;
+}
+
+// Polygons whose sides cross while each stays on its side of the other
+// within twice the sum of their sags (a circle touching a round outline from
+// inside, whose chords pass over each other near the touching point) touch;
+// the slack of a billionth of their size covers the rounding of straight
+// sides that meet.
+constexpr double kTouchSlack = 1e-9;
+
+double touch_distance(const LoopPolygon& a, const LoopPolygon& b, const Rectangle& box) {
+  const double size = std::hypot(box.high.x - box.low.x, box.high.y - box.low.y);
+  return 2.0 * (a.sag + b.sag) + kTouchSlack * size;
+}
+
+// A hole crosses the outline when their sides cross and some vertex of the
+// hole lies outside the outline or some vertex of the outline inside the hole.
+bool hole_crosses_outline(const LoopPolygon& hole, const LoopPolygon& outer,
+                          const Rectangle& outer_box) {
+  if (!polygons_cross(hole.points, outer.points)) return false;
+  const double touch = touch_distance(hole, outer, outer_box);
+  return vertex_beyond(hole.points, outer.points, false, touch) ||
+         vertex_beyond(outer.points, hole.points, true, touch);
+}
+
+// Two holes cross when their sides cross and a vertex of one lies inside the other.
+bool holes_cross(const LoopPolygon& a, const LoopPolygon& b, const Rectangle& box) {
+  if (!polygons_cross(a.points, b.points)) return false;
+  const double touch = touch_distance(a, b, box);
+  return vertex_beyond(a.points, b.points, true, touch) ||
+         vertex_beyond(b.points, a.points, true, touch);
+}
+
 // The first hole that crosses the outer loop, then the first pair of holes
 // that cross or lie one inside the other: such a region has no face of one
-// outline with separate holes in it.
+// outline with separate holes in it. Loops that only touch are no crossing.
 std::optional<std::string> crossing_loops(const api::skin::PlanarProfile& profile) {
   if (profile.holes.empty()) return std::nullopt;
-  const std::optional<std::vector<Point2>> outer = loop_polygon(profile.outer);
+  const std::optional<LoopPolygon> outer = loop_polygon(profile.outer);
   if (!outer) return std::nullopt;
-  std::vector<std::optional<std::vector<Point2>>> holes;
+  std::vector<std::optional<LoopPolygon>> holes;
   std::vector<Rectangle> boxes;
   for (const api::skin::ProfileLoop& hole : profile.holes) {
     holes.push_back(loop_polygon(hole));
-    boxes.push_back(holes.back() ? bounds(*holes.back()) : Rectangle{});
+    boxes.push_back(holes.back() ? bounds(holes.back()->points) : Rectangle{});
   }
-  const Rectangle outer_box = bounds(*outer);
+  const Rectangle outer_box = bounds(outer->points);
   for (std::size_t i = 0; i < holes.size(); ++i)
-    if (holes[i] && overlap(boxes[i], outer_box) && polygons_cross(*holes[i], *outer))
+    if (holes[i] && overlap(boxes[i], outer_box) &&
+        hole_crosses_outline(*holes[i], *outer, outer_box))
       return "hole " + std::to_string(i) + " crosses the outline";
   for (std::size_t i = 0; i < holes.size(); ++i)
     for (std::size_t j = i + 1; j < holes.size(); ++j) {
       if (!holes[i] || !holes[j] || !overlap(boxes[i], boxes[j])) continue;
       const std::string pair = std::to_string(i) + " and " + std::to_string(j);
-      if (polygons_cross(*holes[i], *holes[j])) return "holes " + pair + " cross each other";
-      const Point2 first = holes[j]->front();
-      const Point2 second = holes[i]->front();
-      if (geometry::polygon_contains_point_2d(*holes[i], first.x, first.y))
+      if (holes_cross(*holes[i], *holes[j], outer_box))
+        return "holes " + pair + " cross each other";
+      // Not crossing, so one vertex inside (beyond a touch) puts the whole hole inside.
+      const double touch = touch_distance(*holes[i], *holes[j], outer_box);
+      if (vertex_beyond(holes[j]->points, holes[i]->points, true, touch))
         return "hole " + std::to_string(j) + " lies inside hole " + std::to_string(i);
-      if (geometry::polygon_contains_point_2d(*holes[j], second.x, second.y))
+      if (vertex_beyond(holes[i]->points, holes[j]->points, true, touch))
         return "hole " + std::to_string(i) + " lies inside hole " + std::to_string(j);
     }
   return std::nullopt;

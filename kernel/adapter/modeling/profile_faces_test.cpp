@@ -122,6 +122,98 @@ TEST(SketchProfile, OuterLoopByAreaWoundAndFacingThePlaneNormal) {
   }
 }
 
+// A 60 x 30 plate whose top right corner is rounded R10 about (50, 20).
+ProfileLoop plate_with_round_corner() {
+  const double h = 10.0 * std::sqrt(0.5);
+  PathLoop loop;
+  loop.start = {0, 0};
+  loop.segments = {LineTo{{60, 0}}, LineTo{{60, 20}}, api::skin::ArcTo{{50 + h, 20 + h}, {50, 30}},
+                   LineTo{{0, 30}}, LineTo{{0, 0}}};
+  return loop;
+}
+
+// A circle of radius r inside the circle (c, big) touching it at angle a.
+CircleLoop touching_inside(Point2 c, double big, double r, double a) {
+  return CircleLoop{{c.x + (big - r) * std::cos(a), c.y + (big - r) * std::sin(a)}, r};
+}
+
+TEST(SketchProfile, LoopsThatTouchBuildOnCurvedSidesAsOnStraightOnes) {
+  struct Case {
+    const char* name;
+    ProfileLoop outer;
+    std::vector<ProfileLoop> holes;
+    double area;       // the face's, in closed form; 0: refused as crossing
+    double perimeter;  // bounds the mesh's chord error
+  };
+  const double pi = std::numbers::pi;
+  const ProfileLoop plate = plate_with_round_corner();
+  const std::vector<Case> cases = {
+      {"r5 touching r20 from inside",
+       CircleLoop{{0, 0}, 20},
+       {CircleLoop{{15, 0}, 5}},
+       375 * pi,
+       160},
+      {"r1.5 touching r7 at 30 degrees",
+       CircleLoop{{3, -2}, 7},
+       {touching_inside({3, -2}, 7, 1.5, pi / 6)},
+       (49 - 2.25) * pi,
+       60},
+      {"r500 touching r2000 at 100 degrees",
+       CircleLoop{{0, 0}, 2000},
+       {touching_inside({0, 0}, 2000, 500, 5 * pi / 9)},
+       (4e6 - 2.5e5) * pi,
+       16000},
+      {"r4 touching the plate's R10 corner",
+       plate,
+       {touching_inside({50, 20}, 10, 4, pi / 4)},
+       1700 + 9 * pi,
+       220},
+      {"r2 touching it at 20 degrees",
+       plate,
+       {touching_inside({50, 20}, 10, 2, pi / 9)},
+       1700 + 21 * pi,
+       220},
+      {"r10 touching the plate's straight side",
+       plate,
+       {CircleLoop{{30, 10}, 10}},
+       1700 + 25 * pi - 100 * pi,
+       230},
+      {"two holes touching each other",
+       polygon({{-10, -10}, {10, -10}, {10, 10}, {-10, 10}}),
+       {CircleLoop{{-2, 0}, 2}, CircleLoop{{2, 0}, 2}},
+       400 - 8 * pi,
+       110},
+      {"r5 reaching 0.01 out of r20", CircleLoop{{0, 0}, 20}, {CircleLoop{{15.01, 0}, 5}}, 0, 0},
+      {"r4 reaching 0.01 out of the R10 corner",
+       plate,
+       {touching_inside({50, 20}, 10.01, 4, pi / 4)},
+       0,
+       0},
+      {"two holes overlapping by 0.01",
+       polygon({{-10, -10}, {10, -10}, {10, 10}, {-10, 10}}),
+       {CircleLoop{{-2, 0}, 2}, CircleLoop{{1.99, 0}, 2}},
+       0,
+       0},
+  };
+  const double tolerance = 1e-3;
+  for (const Case& c : cases) {
+    PlanarProfile profile;
+    profile.outer = c.outer;
+    profile.holes = c.holes;
+    const KernelResult<api::ShapeHandle> made = sketch_profile_operation(profile);
+    if (c.area == 0) {
+      ASSERT_FALSE(made.has_value()) << c.name;
+      EXPECT_NE(made.error().message.find("cross"), std::string::npos)
+          << c.name << ": " << made.error();
+      continue;
+    }
+    ASSERT_TRUE(made.has_value()) << c.name << ": " << made.error();
+    const KernelResult<const topology::Face*> face = face_from_shape(made.value());
+    ASSERT_TRUE(face.has_value()) << c.name;
+    EXPECT_NEAR(face_area(*face.value(), tolerance), c.area, c.perimeter * tolerance) << c.name;
+  }
+}
+
 TEST(SketchProfile, RefusalsAnswerWithTheirOwnSentences) {
   const std::string plane_text =
       "cannot make a planar face from the profile: cannot attach a plane to a wire that is not on "

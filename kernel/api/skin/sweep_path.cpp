@@ -89,6 +89,75 @@ Vector3 unit_area(const Loop& outer) {
   return a / core::magnitude(a);
 }
 
+// The distance from p to the boundary of the loop, exact on lines and arcs,
+// along 64 chords on a cubic.
+double distance_to_loop(const Loop& loop, const Point3& p) {
+  auto to_chord = [&](const Point3& a, const Point3& b) {
+    const Vector3 ab = b - a;
+    const double length2 = core::dot(ab, ab);
+    const double f = length2 > 0.0 ? std::clamp(core::dot(p - a, ab) / length2, 0.0, 1.0) : 0.0;
+    return core::distance(p, a + ab * f);
+  };
+  double nearest = std::numeric_limits<double>::infinity();
+  for (const Segment3& segment : loop) {
+    double d = std::numeric_limits<double>::infinity();
+    if (const auto* line = std::get_if<LineSegment>(&segment)) {
+      d = to_chord(line->start, line->end);
+    } else if (const auto* arc = std::get_if<ArcSegment>(&segment)) {
+      const std::optional<ArcFrame> f = arc_through_three_points(arc->start, arc->mid, arc->end);
+      d = std::min(core::distance(p, arc->start), core::distance(p, arc->end));
+      if (f) {
+        const Vector3 r = p - f->centre;
+        const double along = core::dot(r, f->normal);
+        const Vector3 in_plane = r - f->normal * along;
+        double phi = std::atan2(core::dot(in_plane, f->y_axis), core::dot(in_plane, f->x_axis));
+        if (phi < 0.0) phi += kTwoPi;
+        if (phi <= f->angle)
+          d = std::min(d, std::hypot(along, core::magnitude(in_plane) - f->radius));
+      }
+    } else {
+      const std::vector<Point3> points = sample_segment(segment, 64);
+      for (std::size_t i = 1; i < points.size(); ++i)
+        d = std::min(d, to_chord(points[i - 1], points[i]));
+    }
+    nearest = std::min(nearest, d);
+  }
+  return nearest;
+}
+
+// The distance from p to the region the (planar) outer loop encloses: 0
+// inside it, else to its boundary.
+double distance_to_region(const Loop& outer, const Point3& p) {
+  const auto [centre, area] = loop_centre_and_area(outer);
+  const Vector3 n = area / core::magnitude(area);
+  const double off_plane = core::dot(p - centre, n);
+  const Point3 foot = p - n * off_plane;
+  // Crossings of a ray from the foot through the loop's closed polygon of
+  // chords (64 per curved piece), in the plane's own axes: each corner is
+  // shared by the two chords that meet there, so a ray through a corner
+  // counts it once.
+  const Vector3 u = core::normalize(std::abs(n.x) < 0.9 ? core::cross(n, Vector3(1, 0, 0))
+                                                        : core::cross(n, Vector3(0, 1, 0)));
+  const Vector3 v = core::cross(n, u);
+  std::vector<Point3> corners;
+  for (const Segment3& segment : outer) {
+    std::vector<Point3> points =
+        sample_segment(segment, std::holds_alternative<LineSegment>(segment) ? 1 : 64);
+    corners.insert(corners.end(), points.begin(), points.end() - 1);
+  }
+  bool inside = false;
+  for (std::size_t i = 0; i < corners.size(); ++i) {
+    const Point3& a = corners[i];
+    const Point3& b = corners[(i + 1) % corners.size()];
+    const double ay = core::dot(a - foot, v), by = core::dot(b - foot, v);
+    if ((ay > 0.0) == (by > 0.0)) continue;
+    const double ax = core::dot(a - foot, u), bx = core::dot(b - foot, u);
+    if (ax + (bx - ax) * (0.0 - ay) / (by - ay) > 0.0) inside = !inside;
+  }
+  if (inside) return std::abs(off_plane);
+  return std::hypot(off_plane, distance_to_loop(outer, foot));
+}
+
 struct Stations {
   std::vector<Transform> transforms;
   std::vector<bool> breaks;
@@ -184,6 +253,21 @@ base::Result<SkinPlan, std::string> path_plan(const PlanarProfile& profile,
   if (!loops) return base::Err(std::move(loops.error()));
   const Vector3 profile_normal = unit_area(loops->front());
   const bool fixed = orientation == SweepOrientation::Fixed;
+  // Every station moves the profile relative to the path's start: a profile
+  // elsewhere would be swept along a copy of the path moved by its offset.
+  const double off_start = distance_to_region(loops->front(), path.start);
+  if (!(off_start <= kProfileAtStartShare * scale))
+    return base::Err("the profile does not cross the path's start: it lies " +
+                     base::fixed_number(off_start, 3) + " mm from " +
+                     core::coordinates_text(path.start) +
+                     "; place the profile at the start of the path");
+  // Turning with the path keeps the profile's slant to it: a profile leaning
+  // on the first piece would be swept as a slanted, thinner section.
+  const double lean = std::acos(std::clamp(core::dot(pieces[0].t_in, profile_normal), -1.0, 1.0));
+  if (!fixed && lean > kSquareProfileAngle)
+    return base::Err("the profile leans " + base::fixed_number(lean * kDegrees, 1) +
+                     "° off square to the path at its start " + core::coordinates_text(path.start) +
+                     "; draw it on a plane normal to the path there");
   auto runs_parallel = [&](const Vector3& t) {
     return std::abs(core::dot(t, profile_normal)) < 0.01;
   };

@@ -6,7 +6,9 @@
 // where the section is mitred into the bisecting plane); Fixed orientation
 // only moves it parallel to itself. The first station leaves the profile
 // where it is: callers place it at the start of the path (for a helix at
-// origin + radius·start direction).
+// origin + radius·start direction). A path whose start lies off the region
+// the profile encloses is refused with the distance, and so, turning with
+// the path, is a profile not square to the path's first piece.
 #include <string>
 #include <variant>
 #include <vector>

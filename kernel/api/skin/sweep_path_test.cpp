@@ -80,6 +80,97 @@ TEST(SweepPath, RefusalsInTheirOrder) {
             "invalid circle radius 0");
 }
 
+// A circle of radius 3 in the plane x = 0 about the origin (a ring when a
+// hole is given) and a pipe path on the plane z = 0: 30 along +x, a quarter
+// bend of radius 15, 30 along +y. The path is turned about z by `turn`
+// degrees and then moved by `shift`.
+TEST(SweepPath, AProfileOffThePathsStartOrLeaningOnItIsRefused) {
+  struct Case {
+    const char* name;
+    Vector3 shift;
+    double turn;  // degrees about z
+    SweepOrientation orientation;
+    double hole;  // radius of a hole in the disc, 0 for none
+    const char* text;
+  };
+  const Case cases[] = {
+      {"at the start", {0, 0, 0}, 0, SweepOrientation::Frenet, 0, "<planned>"},
+      {"crossing the disc off its centre",
+       {0, 2.5, -1},
+       0,
+       SweepOrientation::Frenet,
+       0,
+       "<planned>"},
+      {"in a ring's hole", {0, 1, 0}, 0, SweepOrientation::Frenet, 2, "<planned>"},
+      {"on the rim", {0, 3, 0}, 0, SweepOrientation::Frenet, 0, "<planned>"},
+      {"start moved",
+       {40, 10, 0},
+       0,
+       SweepOrientation::Frenet,
+       0,
+       "the profile does not cross the path's start: it lies 40.608 mm from [40.0, 10.0, 0.0]; "
+       "place the profile at the start of the path"},
+      {"plane raised",
+       {0, 0, 30},
+       0,
+       SweepOrientation::Frenet,
+       0,
+       "the profile does not cross the path's start: it lies 27.000 mm from [0.0, 0.0, 30.0]; "
+       "place the profile at the start of the path"},
+      {"just past the rim",
+       {0, 3.5, 0},
+       0,
+       SweepOrientation::Frenet,
+       0,
+       "the profile does not cross the path's start: it lies 0.500 mm from [0.0, 3.5, 0.0]; "
+       "place the profile at the start of the path"},
+      {"start moved, fixed",
+       {-5, 0, 4},
+       0,
+       SweepOrientation::Fixed,
+       0,
+       "the profile does not cross the path's start: it lies 5.099 mm from [-5.0, 0.0, 4.0]; "
+       "place the profile at the start of the path"},
+      {"turned",
+       {0, 0, 0},
+       30,
+       SweepOrientation::Frenet,
+       0,
+       "the profile leans 30.0° off square to the path at its start [0.0, 0.0, 0.0]; draw it on "
+       "a plane normal to the path there"},
+      {"turned the other way, a ring",
+       {0, 0, 0},
+       -12.5,
+       SweepOrientation::Frenet,
+       2,
+       "the profile leans 12.5° off square to the path at its start [0.0, 0.0, 0.0]; draw it on "
+       "a plane normal to the path there"},
+      {"turned, fixed (carried parallel to itself)",
+       {0, 0, 0},
+       -30,
+       SweepOrientation::Fixed,
+       0,
+       "<planned>"},
+  };
+  for (const Case& c : cases) {
+    PlanarProfile disc;
+    disc.plane = ProfilePlane{{0, 0, 0}, {0, 1, 0}, {0, 0, 1}, {1, 0, 0}};
+    disc.outer = CircleLoop{{0, 0}, 3};
+    if (c.hole > 0) disc.holes.push_back(CircleLoop{{0, 0}, c.hole});
+    const double a = c.turn * kPi / 180;
+    auto at = [&](double x, double y) {
+      return Point3(x * std::cos(a) - y * std::sin(a), x * std::sin(a) + y * std::cos(a), 0) +
+             c.shift;
+    };
+    const double r = 15 * std::sqrt(0.5);
+    const SweepSegments pipe{
+        at(0, 0),
+        {PathLineTo{at(30, 0)}, PathArcTo{at(30 + r, 15 - r), at(45, 15)}, PathLineTo{at(45, 45)}}};
+    auto plan = sweep_plan(disc, pipe, c.orientation);
+    EXPECT_EQ(plan ? std::string("<planned>") : plan.error(), c.text) << c.name;
+  }
+}
+
 TEST(SweepPath, CornerIsMitredIntoTheBisectingPlaneAndTurnsTheProfile) {
   auto plan = sweep_plan(square_across_x(),
                          SweepSegments{{0, 0, 0}, {PathLineTo{{2, 0, 0}}, PathLineTo{{2, 3, 0}}}},

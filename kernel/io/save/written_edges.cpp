@@ -171,7 +171,12 @@ std::optional<double> surface_distance(const g::Surface& surface, const FaceForm
       return std::abs(rho - (c->radius + h * std::tan(c->semi_angle))) * std::cos(c->semi_angle);
     }
   }
-  if (const auto* cylinder = std::get_if<CylinderForm>(&form)) {
+  // Only a surface shown to lie on its cylinder is measured on it: the
+  // bound is added to every distance, and a ruled loft's side taken for the
+  // cylinder through three points of its rail lies hundreds of millimetres
+  // off it by that bound, which the file would then declare.
+  if (const auto* cylinder = std::get_if<CylinderForm>(&form);
+      cylinder && cylinder->surface_bound <= kProvenOnFace) {
     const Vector3 d = p - cylinder->origin;
     const Vector3 radial = d - cylinder->axis * core::dot(d, cylinder->axis);
     return std::abs(core::magnitude(radial) - cylinder->radius) + cylinder->surface_bound;

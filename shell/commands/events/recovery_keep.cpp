@@ -74,6 +74,9 @@ void clear_session_at_clean_exit(const shell::files::RecoveryState& recovery) {
   const auto kept = recovery.kept_after_exit();
   recovery.with_store([&kept](const doc::RecoveryStore* store) {
     if (store == nullptr) return;
+    // What earlier runs left and is still offered was kept through this
+    // quit as well: the next start tells of the quit, not of their crash.
+    store->mark_earlier_kept_at_quit();
     const std::filesystem::path folder = store->root() / store->session();
     std::error_code ignored;
     if (kept.empty()) {

@@ -48,7 +48,7 @@ KeptWork keep_unanswered_work(Shell& shell);
 
 // At a clean exit: this run's session folder goes, except the snapshots
 // marked to outlive it (the folder stays while it holds one, marked as kept
-// at quit).
+// at quit); so are the folders of earlier runs whose entries are still here.
 void clear_session_at_clean_exit(const shell::files::RecoveryState& recovery);
 
 // The sentence an answer carries about a kept snapshot.

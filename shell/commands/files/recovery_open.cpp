@@ -95,6 +95,25 @@ base::Result<Found, OpError> read_entry(const doc::RecoveryStore* store, const s
   return found;
 }
 
+}  // namespace
+
+std::optional<doc::KnownFile> known_file_of(const doc::RecoveryEntry& entry) {
+  if (!entry.source_stamp) return std::nullopt;
+  const auto stamp = doc::parse_file_stamp(*entry.source_stamp);
+  if (!stamp) return std::nullopt;
+  return doc::KnownFile{*stamp, entry.source_content_key.value_or("")};
+}
+
+bool recovered_file_changed(const doc::RecoveryEntry& entry) {
+  if (!entry.source_path) return false;
+  const auto known = known_file_of(entry);
+  if (!known) return false;
+  const fs::path path(*entry.source_path);
+  return doc::file_stamp_now(path) && !doc::file_is_known(path, *known);
+}
+
+namespace {
+
 // Step 8: the snapshot opened by its kind as a new model with the
 // recovery flag; errors of the openers pass unchanged.
 base::Result<core::regen::ModelInfo, OpError> reopen(doc::ModelStore& store, const doc::RecoveryEntry& entry,
@@ -123,8 +142,21 @@ base::Result<core::regen::ModelInfo, OpError> reopen(doc::ModelStore& store, con
                                  std::nullopt);
   }
   if (!opened) return base::Err(std::move(opened).error());
-  if (path) store.set_file_stamp(opened.value(), doc::file_stamp_now(*path));
-  return doc::describe_model(store, opened.value());
+  if (!path) return doc::describe_model(store, opened.value());
+  // The recovered model holds the crashed session's work on the file as
+  // that session knew it: a file written since by another program is not
+  // the recovered model's, and a save over it asks. Records of older runs
+  // know no stamp; their model takes the file as it is now.
+  std::optional<doc::KnownFile> known = known_file_of(entry);
+  if (!known) {
+    if (const auto now = doc::file_stamp_now(*path))
+      known = doc::KnownFile{*now, doc::file_content_key_now(*path).value_or("")};
+  }
+  store.set_known_file(opened.value(), *path, known);
+  auto info = doc::describe_model(store, opened.value());
+  if (info && doc::file_stamp_now(*path) && store.file_changed_since(opened.value(), *path))
+    info.value().file_changed = true;
+  return info;
 }
 
 // One model holds a file: the snapshot of a file an open model holds takes
@@ -158,11 +190,32 @@ void recovery_open(CommandCall& call) {
     source_model = recovery->reopened_model(found.value().session + "/" + *source);
     if (!source_model) {
       const std::string& name = found.value().entry.name;
+      const std::string drawing =
+          "cannot recover the drawing" + (name.empty() ? std::string() : " \"" + name + "\"");
+      // Only a source kept in the same run can still come back; without it
+      // the drawing never can, and says so instead of asking for it again.
+      const std::string& session = found.value().session;
+      const bool source_kept = recovery->with_store([&](const doc::RecoveryStore* store) {
+        if (store == nullptr) return false;
+        for (const doc::RecoveryEntry& e :
+             doc::RecoveryStore::list_folder(store->root() / session, session))
+          if (e.model_id == *source) return true;
+        return false;
+      });
+      if (!source_kept) {
+        return frame::answer_error(
+            call.reply,
+            OpError::with_hint(
+                OpError::make(ErrorCode::kNotFound,
+                              drawing +
+                                  ": the part or assembly it was made from was never saved to a "
+                                  "file and was not kept for recovery, so it cannot come back"),
+                "discard this snapshot"));
+      }
       OpError never_saved = OpError::make(
-          ErrorCode::kNotFound,
-          "cannot recover the drawing" + (name.empty() ? std::string() : " \"" + name + "\"") +
-              ": the part or assembly it was made from was never saved to a file, and it has "
-              "not been recovered");
+          ErrorCode::kNotFound, drawing +
+                                    ": the part or assembly it was made from was never saved to a "
+                                    "file, and it has not been recovered");
       never_saved.hint = "recover that part or assembly first, then this drawing";
       return frame::answer_error(call.reply, std::move(never_saved));
     }

@@ -8,10 +8,22 @@
 // reopened entries is consulted and written under its own, never both at
 // once; the document work runs on the blocking pool under the model
 // store's own locking.
+#include <optional>
+
+#include "core/document/recovery/recovery_entry.hpp"
+#include "core/document/store/model_store.hpp"
 #include "shell/commands/base/command_call.hpp"
 
 namespace vantorel::shell::commands::files {
 
 void recovery_open(CommandCall& call);
+
+// What the entry's session knew of the model's file; none for records of
+// older runs and for a stamp that does not read.
+std::optional<core::document::KnownFile> known_file_of(const core::document::RecoveryEntry& entry);
+// Whether another program put other bytes at the entry's file since its
+// session last read or wrote it (a file that is gone counts as unchanged:
+// a save there loses nothing).
+bool recovered_file_changed(const core::document::RecoveryEntry& entry);
 
 }  // namespace vantorel::shell::commands::files

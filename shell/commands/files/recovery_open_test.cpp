@@ -1,11 +1,13 @@
 #include "shell/commands/files/recovery_open.hpp"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
 #include "core/document/drawings/new_drawing.hpp"
 #include "core/document/files/assembly_file.hpp"
@@ -13,6 +15,7 @@
 #include "core/document/files/part_file.hpp"
 #include "core/document/opening/open_by_extension.hpp"
 #include "core/document/recovery/recovery_entry.hpp"
+#include "core/document/saving/save_part.hpp"
 #include "core/document/store/model_summary.hpp"
 #include "core/document/store/testing/store_test_support.hpp"
 #include "shell/commands/frame/testing/frame_test_support.hpp"
@@ -92,6 +95,9 @@ TEST(RecoveryOpen, RefusalsAnswerTheirSentenceAndChangeNothing) {
   doc::RecoveryEntry drawing = entry_of("d1", "drawing");
   drawing.source_model_id = "p1";
   s.put(kEarlier, drawing, "{}");
+  doc::RecoveryEntry orphan = entry_of("d2", "drawing");
+  orphan.source_model_id = "p9";  // its part was neither saved nor kept
+  s.put(kEarlier, orphan, "{}");
 
   const std::string bad_metadata = doc::read_recovery_entry("{\"modelId\":").error();
   const std::vector<std::uint8_t> bad_part_bytes{'{', '"', 's', 'c', 'h', 'e', 'm', 'a', '"', ':'};
@@ -126,6 +132,11 @@ TEST(RecoveryOpen, RefusalsAnswerTheirSentenceAndChangeNothing) {
                   "was never saved to a "
                   "file, and it has not been recovered",
                   "recover that part or assembly first, then this drawing")},
+      {std::string(kEarlier) + "/d2",
+       error_text("not_found",
+                  "cannot recover the drawing \\\"thing\\\": the part or assembly it was made from "
+                  "was never saved to a file and was not kept for recovery, so it cannot come back",
+                  "discard this snapshot")},
   };
   const auto files_before = std::distance(fs::directory_iterator(s.root / kEarlier), fs::directory_iterator());
   for (const Row& row : rows) {
@@ -209,6 +220,90 @@ TEST(RecoveryOpen, ASnapshotOfAnOpenFileTakesTheUnchangedModelsPlace) {
                                "snapshot")))
         << e.json;
     EXPECT_TRUE(fs::exists(s.root / kEarlier / "p1.json")) << "the refused snapshot stays on offer";
+  }
+}
+
+// The snapshot keeps the file as its session last read or wrote it, so a
+// recovered model is saved without a question only over that file: one that
+// another program wrote after the crash (renamed over it, or written in
+// place) is said in the offer and on recovery, and a save over it is
+// refused; the same bytes under a new stamp are no change. A record of an
+// older run, without a stamp, takes the file as it is at recovery.
+TEST(RecoveryOpen, ARecoveredModelKnowsItsFileAsTheCrashedSessionDid) {
+  enum class After { kNothing, kTouched, kRenamedOver, kWrittenInPlace };
+  struct Row {
+    After after;
+    bool stamped;  // a record this run writes, or one of an older run
+    bool changed;
+  };
+  const Row rows[] = {
+      {After::kNothing, true, false},      {After::kTouched, true, false},
+      {After::kRenamedOver, true, true},   {After::kWrittenInPlace, true, true},
+      {After::kRenamedOver, false, false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE("after " + std::to_string(static_cast<int>(row.after)) +
+                 (row.stamped ? "" : ", older record"));
+    RecoveryShell s;
+    const fs::path file = s.root.parent_path() / "u.vtpt";
+    write_file(file, part_snapshot());
+    auto open = doc::open_file(*s.store, file, 0.05);
+    ASSERT_TRUE(open) << open.error().message;
+    const std::string id = open.value().model_id;
+    {
+      auto part = s.store->find_part(id).value();
+      std::unique_lock lock(part->state_lock());
+      ++part->state().revision;
+    }
+    auto written = s.recovery->snapshot(id, *s.store);
+    ASSERT_TRUE(written && written.value()) << (written ? "no snapshot" : written.error().message);
+    doc::RecoveryEntry entry = *written.value();
+    ASSERT_TRUE(entry.source_stamp && entry.source_content_key);
+    EXPECT_EQ(entry.source_content_key, doc::file_content_key(part_snapshot()));
+    if (!row.stamped) {
+      entry.source_stamp.reset();
+      entry.source_content_key.reset();
+    }
+    // The crash: the model is gone, its snapshot stays for the next run.
+    s.put(kEarlier, entry, part_snapshot());
+    ASSERT_TRUE(s.store->close_model(id));
+    const std::string theirs = part_snapshot() + "\n";
+    const struct timespec later[2] = {{2'000'000'000, 0}, {2'000'000'000, 0}};
+    switch (row.after) {
+      case After::kNothing:
+        break;
+      case After::kTouched:
+        ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), later, 0), 0);
+        break;
+      case After::kRenamedOver:
+        write_file(file.string() + ".incoming", theirs);
+        fs::rename(file.string() + ".incoming", file);
+        break;
+      case After::kWrittenInPlace:
+        write_file(file, theirs);
+        break;
+    }
+    const base::json::Value listed = parse(s.call("recovery_list", "{}").json);
+    ASSERT_EQ(listed.as_array().size(), 1u);
+    const base::json::Value* said = listed.as_array()[0].find("fileChanged");
+    EXPECT_EQ(said != nullptr, row.changed);
+    const Entry recovered = s.open(std::string(kEarlier) + "/" + id);
+    ASSERT_EQ(recovered.kind, Entry::kResolved) << recovered.json;
+    const base::json::Value summary = parse(recovered.json);
+    EXPECT_EQ(summary.find("fileChanged") != nullptr, row.changed) << recovered.json;
+    const std::string model = summary.find("modelId")->as_string();
+    const std::string before = [&] {
+      std::ifstream in(file, std::ios::binary);
+      return std::string(std::istreambuf_iterator<char>(in), {});
+    }();
+    auto saved = doc::save_part(*s.store, model, file.string());
+    EXPECT_EQ(!saved, row.changed);
+    if (row.changed) {
+      EXPECT_NE(saved.error().message.find(doc::kChangedOnDisk), std::string::npos)
+          << saved.error().message;
+      std::ifstream in(file, std::ios::binary);
+      EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), before);
+    }
   }
 }
 

@@ -1,6 +1,7 @@
 #include "shell/commands/files/recovery_removal_commands.hpp"
 
 #include <algorithm>
+#include <functional>
 
 #include "core/document/recovery/recovery_store.hpp"
 #include "core/document/store/model_store.hpp"
@@ -15,10 +16,10 @@ namespace {
 using core::operation::OpError;
 using StoreCall = base::Result<void, OpError>;
 
-// Runs `fn` on the store under its lock; with recovery disabled nothing on
-// disk is touched.
+// Runs `fn` on the store under its lock, then `after` without it before
+// the answer; with recovery disabled nothing on disk is touched.
 template <class Fn>
-void answer_store_call(CommandCall& call, Fn&& fn) {
+void answer_store_call(CommandCall& call, Fn&& fn, const std::function<void()>& after = {}) {
   const auto recovery = call.shell.states.get<shell::files::RecoveryState>();
   StoreCall done = recovery->with_store([&](const core::document::RecoveryStore* store) -> StoreCall {
     if (store == nullptr) {
@@ -28,6 +29,7 @@ void answer_store_call(CommandCall& call, Fn&& fn) {
     return fn(*store);
   });
   if (!done) return frame::answer_error(call.reply, std::move(done).error());
+  if (after) after();
   call.reply.resolve("null");
 }
 
@@ -42,14 +44,21 @@ void recovery_remove(CommandCall& call) {
   // which the close's keep takes too, so that a keep cannot slip in between.
   const auto recovery = call.shell.states.get<shell::files::RecoveryState>();
   const auto state = call.shell.states.get<VantorelState>();
-  answer_store_call(call, [&](const core::document::RecoveryStore& store) -> StoreCall {
-    const bool open = state && state->store && state->store->find_model(model_id);
-    const std::vector<std::string> kept = recovery->kept_after_exit();
-    if ((!open && std::find(kept.begin(), kept.end(), model_id) != kept.end()) ||
-        recovery->in_kept_close(model_id))
-      return {};
-    return store.remove(model_id);
-  });
+  answer_store_call(
+      call,
+      [&](const core::document::RecoveryStore& store) -> StoreCall {
+        const bool open = state && state->store && state->store->find_model(model_id);
+        const std::vector<std::string> kept = recovery->kept_after_exit();
+        if ((!open && std::find(kept.begin(), kept.end(), model_id) != kept.end()) ||
+            recovery->in_kept_close(model_id))
+          return {};
+        return store.remove(model_id);
+      },
+      [&] {
+        // The page's word that a model needs no snapshot follows its save: a
+        // drawing kept while its source had no file now names that file.
+        if (state && state->store) recovery->follow_source_file(model_id, *state->store);
+      });
 }
 
 void recovery_discard(CommandCall& call) {

@@ -3,6 +3,7 @@
 #include "base/json/json.hpp"
 #include "core/document/recovery/recovery_entry.hpp"
 #include "shell/commands/base/states.hpp"
+#include "shell/commands/files/recovery_open.hpp"
 #include "shell/commands/frame/command.hpp"
 #include "shell/files/open_files_queue.hpp"
 #include "shell/files/recovery_state.hpp"
@@ -23,6 +24,10 @@ void recovery_list(CommandCall& call) {
   const auto recovery = call.shell.states.get<shell::files::RecoveryState>();
   auto listed = recovery->list_recoverable();
   if (!listed) return frame::answer_error(call.reply, std::move(listed).error());
+  // The offer says which files another program wrote since the crash.
+  for (core::document::RecoveryEntry& entry : listed.value()) {
+    entry.file_changed = recovered_file_changed(entry) ? std::optional(true) : std::nullopt;
+  }
   call.reply.resolve(json::to_text(listed.value()));
 }
 

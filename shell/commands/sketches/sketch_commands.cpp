@@ -71,6 +71,7 @@ void write_solve_members(json::Writer& w, const doc::SketchSolveInPartResult& r)
     w.string(*r.profile_error);
   }
   write_texts(w, "openSegments", r.open_segments, false);
+  write_texts(w, "innerSegments", r.inner_segments, false);
   if (r.frame) {
     w.key("frame");
     w.begin_object();

@@ -91,6 +91,38 @@ TEST(ControlDxf, ImportsIntoANewPartThenIntoTheOpenOneAndExportsTheSketch) {
   EXPECT_EQ(f.changes(), 2);
 }
 
+// A text of the file is made into letters that are profiles: the answer
+// says so, as it says nothing of a file without texts or of texts left out.
+TEST(ControlDxf, AnImportThatMakesTextsIntoProfilesSaysSo) {
+  struct Case {
+    int texts;
+    const char* options;
+    bool noted;
+  };
+  const Case cases[] = {
+      {0, "", false}, {1, "", true}, {2, "", true}, {2, R"(,"text":false)", false}};
+  for (const Case& c : cases) {
+    Fixture f;
+    std::string text = rectangle_dxf();
+    for (int i = 0; i < c.texts; ++i)
+      text.insert(text.find("0\nENDSEC"),
+                  "0\nTEXT\n8\n0\n10\n5\n20\n" + std::to_string(5 + 6 * i) + "\n40\n4\n1\nAB\n");
+    std::ofstream(f.file, std::ios::binary | std::ios::trunc) << text;
+    const json::Value answer =
+        f.reply("import_dxf", R"({"path":")" + f.file + "\"" + c.options + "}");
+    const json::Value* result = answer.find("result");
+    ASSERT_TRUE(result != nullptr) << json::to_text(answer);
+    const json::Value* note = result->find("textNote");
+    ASSERT_EQ(note != nullptr, c.noted) << c.texts << c.options;
+    if (note != nullptr) {
+      EXPECT_TRUE(note->as_string().starts_with(std::to_string(c.texts) +
+                                                " text(s) of the file became text entities"))
+          << note->as_string();
+      EXPECT_NE(note->as_string().find("text: false"), std::string::npos);
+    }
+  }
+}
+
 // A drawing of `count` splines and as many lines, each in a cell of its own.
 std::string splines_and_lines_dxf(int count) {
   std::string text = "0\nSECTION\n2\nENTITIES\n";

@@ -82,6 +82,16 @@ json::Value dxf_import_summary_json(const doc::DxfImportOutcome& outcome) {
   return json::Value(std::move(out));
 }
 
+// Texts of the file became text entities, whose letters are profiles: a
+// client that extrudes the sketch as it is cuts them through the plate.
+std::string text_note(std::uint64_t texts) {
+  return std::to_string(texts) +
+         " text(s) of the file became text entities of the sketch, and their letters are profiles: "
+         "an extrude of the sketch cuts the letters through the plate, and the enclosed parts of "
+         "letters (as in A, B, D, O, P, R) come out as loose pieces. Import with text: false to "
+         "leave the text out, or put it in a sketch of its own to engrave or emboss it.";
+}
+
 WrittenResult dxf_import_result(doc::DxfImportOutcome& outcome) {
   WrittenResult::Builder out;
   {
@@ -95,6 +105,9 @@ WrittenResult dxf_import_result(doc::DxfImportOutcome& outcome) {
   out.member("newPart", json::Value(outcome.new_part));
   out.member("report", core::regen::to_json_value(outcome.state.report));
   out.member("sketchId", json::Value(outcome.sketch_id));
+  if (const auto texts = outcome.report.counts.find("text");
+      texts != outcome.report.counts.end() && texts->second > 0)
+    out.member("textNote", json::Value(text_note(texts->second)));
   return std::move(out).finish(outcome.state.report.revision);
 }
 

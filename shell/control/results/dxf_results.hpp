@@ -15,8 +15,9 @@ base::json::Value dxf_report_json(const core::document::DxfReport& report);
 // The "import" member: entities, units, scaleToMm, counts, skipped?,
 // mergedPoints, duplicates, warnings?.
 base::json::Value dxf_import_summary_json(const core::document::DxfImportOutcome& outcome);
-// {document, import, modelId, newPart, report, sketchId}, the document
-// written from the outcome's copy, which is let go meanwhile.
+// {document, import, modelId, newPart, report, sketchId, textNote?}, the
+// document written from the outcome's copy, which is let go meanwhile;
+// textNote says what became of the file's texts, when it had any.
 WrittenResult dxf_import_result(core::document::DxfImportOutcome& outcome);
 
 }  // namespace vantorel::shell::control

@@ -70,6 +70,7 @@ json::Value sketch_solve_result_json(const doc::SketchSolveInPartResult& r) {
   out.insert_or_assign("regions", json::Value(r.regions));
   if (r.profile_error) out.insert_or_assign("profileError", json::Value(*r.profile_error));
   add_texts_if_any(out, "openSegments", r.open_segments);
+  add_texts_if_any(out, "innerSegments", r.inner_segments);
   if (r.frame) core::regen::add_frame_member(out, *r.frame);
   if (r.frame_error) out.insert_or_assign("frameError", json::Value(*r.frame_error));
   if (!r.outlines.empty()) out.insert_or_assign("outlines", outlines_json(r.outlines));

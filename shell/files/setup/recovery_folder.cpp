@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "core/document/recovery/recovery_entry.hpp"
+#include "core/document/recovery/recovery_store.hpp"
 #include "shell/files/recovery_state.hpp"
 
 namespace vantorel::shell::files {
@@ -33,6 +34,9 @@ base::Result<void, std::string> prepare_recovery_folder(RecoveryState* state,
   std::filesystem::create_directories(folder, error);
   if (!error && !std::filesystem::is_directory(folder, error)) error = std::make_error_code(std::errc::not_a_directory);
   if (error) return base::Err("cannot create " + folder.string() + ": " + error.message());
+  // The marks of earlier quits say "kept at quit" only while no run ended
+  // without one since.
+  core::document::RecoveryStore(root, session).forget_kept_at_quit_after_unclean_end();
   if (state != nullptr) state->set_store(root, session);
   return {};
 }

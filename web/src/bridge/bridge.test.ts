@@ -120,6 +120,16 @@ describe("model source commands", () => {
     expect(host.calls("pick_open_file")[0]).toMatchObject({ title: "Open" });
   });
 
+  it("names the file a refused save was to write, chosen or given, so the answer to its question goes there", async () => {
+    const { host, source } = setup("/chosen.vtpt");
+    const refusal = { code: "bad_request", message: "the file changed on disk since" };
+    host.answer("save_part", () => Promise.reject(refusal));
+    await expect(source.savePart("m1", null, "/home/p.vtpt")).rejects.toEqual({ ...refusal, path: "/chosen.vtpt" });
+    await expect(source.saveAssembly("a1", "/w/rig.vtasm", true)).rejects.toEqual({ ...refusal, path: "/w/rig.vtasm" });
+    await expect(source.saveDrawing("d1", "/w/plan.vtdrw", true)).rejects.toEqual({ ...refusal, path: "/w/plan.vtdrw" });
+    expect(host.calls("save_part").map((c) => (c as { overwrite?: unknown }).overwrite ?? false)).toEqual([false, true, true]);
+  });
+
   it("fetches meshes by their encoded path and words a failed reply", async () => {
     const urls: string[] = [];
     const fetcher = (status: number): Fetcher => async (url) => {

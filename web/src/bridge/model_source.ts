@@ -4,7 +4,7 @@
 import type { HostApi, Unlisten } from "./host";
 import { callCommand, subscribe, type Args } from "./invoke";
 import { chooseOpenPath, chooseSavePath, kDxfFilters, kComponentFilters, kOpenFilters } from "./choosers";
-import type { ErrorBody } from "./errors";
+import { isErrorBody, type ErrorBody } from "./errors";
 import { withSketchEntities } from "./sketch_columns";
 
 export interface BodyRecord {
@@ -85,6 +85,15 @@ export function createModelSource(host: HostApi, fetcher: Fetcher = (url) => fet
   const doc = <T = unknown>(command: string, args: Args = {}) => callCommand<T>(host, command, args);
   const given = async (path: string | null | undefined, choose: () => Promise<string>) =>
     typeof path === "string" ? path : choose();
+  // A refused save names the file it was refused over, chosen in a dialog or given, so that the user's answer to
+  // the question it raises goes to that file.
+  const saveTo = async (modelId: string, overwrite: boolean, path: string) => {
+    try {
+      return await doc("save_part", { modelId, ...(overwrite ? { overwrite: true } : {}), path });
+    } catch (error) {
+      throw isErrorBody(error) ? { ...error, path } : error;
+    }
+  };
   const on = <T>(event: string) => (handler: (payload: T) => void): Unlisten =>
     subscribe<T>(host, `vantorel://${event}`, handler);
 
@@ -100,17 +109,17 @@ export function createModelSource(host: HostApi, fetcher: Fetcher = (url) => fet
     undo: (modelId: string) => doc("undo", { modelId }),
     redo: (modelId: string) => doc("redo", { modelId }),
     savePart: async (modelId: string, path?: string | null, defaultPath?: string | null, overwrite = false) =>
-      doc("save_part", {
+      saveTo(
         modelId,
-        ...(overwrite ? { overwrite: true } : {}),
-        path: await given(path, () =>
+        overwrite,
+        await given(path, () =>
           chooseSavePath(host, "Save part", "Vantorel part", ["vtpt"], {
             defaultPath: defaultPath ?? null,
             extension: "vtpt",
             remember: true,
           }),
         ),
-      }),
+      ),
     exportModel: async (modelId: string, format: string, path?: string | null, defaultPath?: string | null) =>
       doc("export_model", {
         modelId,
@@ -191,13 +200,14 @@ export function createModelSource(host: HostApi, fetcher: Fetcher = (url) => fet
         format,
         sheet,
       }),
-    saveDrawing: async (modelId: string, path?: string | null) =>
-      doc("save_part", {
+    saveDrawing: async (modelId: string, path?: string | null, overwrite = false) =>
+      saveTo(
         modelId,
-        path: await given(path, () =>
+        overwrite,
+        await given(path, () =>
           chooseSavePath(host, "Save drawing", "Vantorel drawing", ["vtdrw"], { extension: "vtdrw", remember: true }),
         ),
-      }),
+      ),
     // assemblies
     newAssembly: (name: string) => doc("new_assembly", { name }),
     getAssembly: (modelId: string) => doc("get_assembly", { modelId }),
@@ -210,13 +220,13 @@ export function createModelSource(host: HostApi, fetcher: Fetcher = (url) => fet
       doc("check_interference", { modelId, components }),
     mateOptions: (modelId: string, a: unknown, b: unknown) => doc("mate_options", { modelId, a, b }),
     saveAssembly: async (modelId: string, path?: string | null, overwrite = false) =>
-      doc("save_part", {
+      saveTo(
         modelId,
-        ...(overwrite ? { overwrite: true } : {}),
-        path: await given(path, () =>
+        overwrite,
+        await given(path, () =>
           chooseSavePath(host, "Save assembly", "Vantorel assembly", ["vtasm"], { extension: "vtasm", remember: true }),
         ),
-      }),
+      ),
     // open models and running operations
     listModels: () => doc<ModelSummary[]>("list_models", {}),
     closeModel: (modelId: string, answered?: number) =>

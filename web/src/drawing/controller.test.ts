@@ -1,4 +1,5 @@
 import { describe, expect, it } from "vitest";
+import type { AskChangedFile, ChangedFileAnswer } from "../flows/save_export";
 import { FakeHost } from "../bridge/fake_host";
 import { createModelSource, type ModelSummary } from "../bridge/model_source";
 import { createUiStore } from "../store/ui_store";
@@ -14,7 +15,7 @@ const raw = (change?: (r: any) => void) => {
   return copy;
 };
 
-function harness(answers: Record<string, (args: Record<string, unknown>) => unknown> = {}, models = [summary()]) {
+function harness(answers: Record<string, (args: Record<string, unknown>) => unknown> = {}, models = [summary()], askChangedFile?: AskChangedFile) {
   const host = new FakeHost({ get_drawing: () => raw(), apply_drawing_operations: () => raw(), ...answers });
   const store = createUiStore();
   models.forEach((m) => store.getState().addModel(m));
@@ -27,6 +28,7 @@ function harness(answers: Record<string, (args: Record<string, unknown>) => unkn
       synced++;
     },
     onSaved: (_, path) => void saved.push(path),
+    ...(askChangedFile ? { askChangedFile } : {}),
   });
   const toasts = () => store.getState().toasts.map((t) => [t.kind, t.title, t.message ?? null]);
   const ops = () => host.calls("apply_drawing_operations").map((a) => a.ops);
@@ -200,6 +202,28 @@ describe("new drawing, save and export", () => {
     });
     expect(await h.controller.save("m7")).toBe(false);
     expect(h.toasts().at(-1)).toEqual(["error", "Could not save the drawing", "read-only"]);
+  });
+
+  it("asks before writing over a file another program changed, and Save anyway writes there once asked", async () => {
+    const asked: string[] = [];
+    const answers: ChangedFileAnswer[] = ["overwrite", "cancel"];
+    const h = harness(
+      { save_part: (a) => {
+        if (a.overwrite !== true) throw { code: "bad_request", message: "cannot save \"B\" to /d/B.vtdrw: the file changed on disk since \"B\" was opened or last saved" };
+        return { path: a.path };
+      } },
+      [summary({ sourcePath: "/d/B.vtdrw" })],
+      async (q) => (asked.push(q.title), answers.shift() ?? "cancel"),
+    );
+    expect(await h.controller.save("m7")).toBe(true);
+    expect(asked).toEqual(["B.vtdrw changed on disk"]);
+    expect(h.host.calls("save_part")).toEqual([{ modelId: "m7", path: "/d/B.vtdrw" }, { modelId: "m7", overwrite: true, path: "/d/B.vtdrw" }]);
+    // Cancel leaves the file alone and says nothing more.
+    h.host.answer("save_part", () => {
+      throw { code: "bad_request", message: "the file changed on disk since" };
+    });
+    expect(await h.controller.save("m7")).toBe(false);
+    expect(h.toasts().filter((t) => t[0] === "error")).toEqual([]);
   });
 
   it.each([

@@ -8,6 +8,7 @@ import type { UiStore } from "../store/ui_store";
 import { baseName } from "../flows/recent_files";
 import { proposedExportPath } from "../flows/open_flow";
 import { assistantActivated, userMayActOnActive } from "../flows/assistant_switch";
+import { saveAskingOverChanged, type AskChangedFile } from "../flows/save_export";
 import { sheetAfterDelete, shownSheet } from "./labels";
 import { readDrawingState, type DrawingState, type Pt, type Rec } from "./state";
 import {
@@ -35,7 +36,7 @@ export interface DrawingSource {
   drawingUndo?(modelId: string): Promise<unknown>;
   drawingRedo?(modelId: string): Promise<unknown>;
   exportDrawing?(modelId: string, format: string, path?: string | null, sheet?: unknown, defaultPath?: string | null): Promise<unknown>;
-  saveDrawing?(modelId: string, path?: string | null): Promise<unknown>;
+  saveDrawing?(modelId: string, path?: string | null, overwrite?: boolean): Promise<unknown>;
   onDrawingChanged?(handler: (payload: unknown) => void): Unlisten;
   onModelChanged?(handler: (payload: { modelId: string }) => void): Unlisten;
 }
@@ -47,6 +48,8 @@ export interface DrawingControllerDeps {
   syncModels(): Promise<void>;
   /** The host's note of a saved model (records the recent file). */
   onSaved?(summary: ModelSummary, path: string): void;
+  /** The question a save refused over a file another program changed asks; without it the refusal is said. */
+  askChangedFile?: AskChangedFile;
 }
 
 export interface ApplyOptions {
@@ -221,7 +224,14 @@ export class DrawingController {
     const path = saveAs ? null : (summary?.sourcePath ?? null);
     let saved: string;
     try {
-      const answer = (await this.deps.source.saveDrawing?.(modelId, path)) as { path?: unknown } | undefined;
+      const save = async (to: string | null, overwrite: boolean) =>
+        overwrite ? this.deps.source.saveDrawing?.(modelId, to, true) : this.deps.source.saveDrawing?.(modelId, to);
+      const ask = this.deps.askChangedFile;
+      const answer = (await (ask ? saveAskingOverChanged(summary?.name ?? "the drawing", ask, save, path) : save(path, false))) as
+        | { path?: unknown }
+        | null
+        | undefined;
+      if (answer === null) return false;
       saved = typeof answer?.path === "string" ? answer.path : (path ?? "");
     } catch (error) {
       this.report("Could not save the drawing", error);

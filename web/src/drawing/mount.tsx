@@ -14,6 +14,7 @@ import type { DrawingState } from "./state";
 import { asSelection, asTool } from "./tools";
 import { DrawingTree } from "./tree";
 import { DrawingWorkspace } from "./workspace";
+import type { AskChangedFile } from "../flows/save_export";
 
 /** Adds the models the shell has open but the store lacks, without changing the active one. */
 export async function syncOpenModels(store: UiStore, listModels: () => Promise<ModelSummary[]>): Promise<void> {
@@ -22,10 +23,22 @@ export async function syncOpenModels(store: UiStore, listModels: () => Promise<M
   }
 }
 
-export function useDrawingController(source: ModelSource, store: UiStore, onSaved?: (summary: ModelSummary, path: string) => void): DrawingController {
+export function useDrawingController(
+  source: ModelSource,
+  store: UiStore,
+  onSaved?: (summary: ModelSummary, path: string) => void,
+  askChangedFile?: AskChangedFile,
+): DrawingController {
   const controller = useMemo(
-    () => new DrawingController({ source, store, syncModels: () => syncOpenModels(store, source.listModels), onSaved: (s, p) => onSaved?.(s, p) }),
-    [source, store],
+    () =>
+      new DrawingController({
+        source,
+        store,
+        syncModels: () => syncOpenModels(store, source.listModels),
+        onSaved: (s, p) => onSaved?.(s, p),
+        ...(askChangedFile ? { askChangedFile } : {}),
+      }),
+    [source, store, askChangedFile],
   );
   useEffect(() => controller.listen(), [controller]);
   return controller;

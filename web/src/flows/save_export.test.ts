@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
 import type { ModelSummary } from "../bridge/model_source";
 import { createUiStore, isModelDirty } from "../store/ui_store";
-import { SaveExportFlow, type SaveExportDeps, type SaveExportSource } from "./save_export";
+import { SaveExportFlow, type ChangedFileAnswer, type ChangedFileQuestion, type SaveExportDeps, type SaveExportSource } from "./save_export";
 
 const cancel = { code: "cancelled", message: "dismissed" };
 
@@ -31,6 +31,7 @@ function setup(models: ModelSummary[], answers: Partial<Record<keyof SaveExportS
       return summary;
     },
     closeModel: async (id) => void calls.push(["closeModel", id]),
+    askChangedFile: async () => "cancel",
     ...extra,
   });
   const toasts = () => store.getState().toasts.map(({ id: _id, ...t }) => t);
@@ -143,26 +144,39 @@ describe("saving", () => {
   it.each<[string, Partial<ModelSummary>]>([
     ["part", { sourcePath: "/w/a.vtpt" }],
     ["assembly", { kind: "assembly", sourcePath: "/w/rig.vtasm" }],
-  ])("asks before a save of a %s writes over a file another program wrote since, and writes once told", async (_what, patch) => {
-    const refusal = { code: "bad_request", message: "cannot save \"Bracket\" to /w/x: the file changed on disk since \"Bracket\" was opened or last saved, so saving would write over it", hint: "open the file again" };
-    const save = (...args: unknown[]) => {
-      if (args.at(-1) !== true) throw refusal;
-      return { path: patch.sourcePath };
-    };
-    const t = setup([part(patch)], { savePart: save, saveAssembly: save });
-    expect(await t.flow.save("p1", false)).toBe(false);
-    const [asked] = t.store.getState().toasts;
-    expect(asked).toMatchObject({ kind: "warning", title: `${patch.sourcePath!.replace(/^.*\//, "")} changed on disk`, action: { label: "Save anyway" } });
-    expect(t.store.getState().models[0]!.dirty).toBe(true);
-    asked!.action!.run();
-    await new Promise((r) => setTimeout(r, 0));
-    // The first save asked nothing over; the user's answer writes over the file, to the model's own path.
-    expect(t.calls.map((c) => [c[2], c.includes(true)])).toEqual([[patch.sourcePath, false], [patch.sourcePath, true]]);
-    expect(t.store.getState().models[0]!.dirty).toBe(false);
-    // A save as is never the question's: its refusal is an error.
-    const again = setup([part(patch)], { savePart: () => { throw refusal; }, saveAssembly: () => { throw refusal; } });
-    expect(await again.flow.save("p1", true)).toBe(false);
-    expect(again.toasts()[0]).toMatchObject({ kind: "error", title: "Could not save Bracket" });
+  ])("asks before a save of a %s writes over a file another program wrote since, and takes the answer", async (_what, patch) => {
+    const own = patch.sourcePath!;
+    const refusal = (path: string) => ({ code: "bad_request", message: `cannot save "Bracket" to ${path}: the file changed on disk since "Bracket" was opened or last saved, so saving would write over it`, hint: "open the file again", path });
+    const cases: Array<{ saveAs: boolean; answers: ChangedFileAnswer[]; refusals: number; calls: Array<[unknown, boolean]>; saved: boolean }> = [
+      // Save anyway writes over the file asked about, to the model's own path.
+      { saveAs: false, answers: ["overwrite"], refusals: 1, calls: [[own, false], [own, true]], saved: true },
+      // The file written again before the answer: the answer is refused too, and the question comes again.
+      { saveAs: false, answers: ["overwrite", "cancel"], refusals: 2, calls: [[own, false], [own, true]], saved: false },
+      // Save As from the question picks another name (no path: the chooser).
+      { saveAs: false, answers: ["saveAs"], refusals: 1, calls: [[own, false], [null, false]], saved: true },
+      // A Save As onto a changed file the model knew asks too, and Save anyway writes to the file chosen.
+      { saveAs: true, answers: ["overwrite"], refusals: 1, calls: [[null, false], ["/w/chosen", true]], saved: true },
+    ];
+    for (const c of cases) {
+      let refusals = c.refusals;
+      const save = (...args: unknown[]) => {
+        const path = (args[1] as string | null) ?? "/w/chosen";
+        if (refusals-- > 0) throw refusal(path);
+        return { path };
+      };
+      const questions: ChangedFileQuestion[] = [];
+      const answers = [...c.answers];
+      const t = setup([part(patch)], { savePart: save, saveAssembly: save }, { askChangedFile: async (q) => (questions.push(q), answers.shift() ?? "cancel") });
+      expect(await t.flow.save("p1", c.saveAs)).toBe(c.saved);
+      expect(questions.length).toBe(c.answers.length);
+      const asked = c.saveAs ? "chosen" : own.replace(/^.*\//, "");
+      expect(questions[0]).toMatchObject({ title: `${asked} changed on disk` });
+      expect(questions[0]!.lines.join(" ")).toContain("Save anyway writes Bracket over it; Save As keeps both.");
+      expect(t.calls.map((call) => [call[2], call.includes(true)])).toEqual(c.calls);
+      expect(t.store.getState().models[0]!.dirty).toBe(!c.saved);
+      // The question is its own dialog, never a toast that newer toasts push away.
+      expect(t.toasts().some((toast) => toast.title.includes("changed on disk"))).toBe(false);
+    }
   });
 
   it("saves an assembly through its chooser without proposing a path or keeping its folder", async () => {

@@ -30,6 +30,55 @@ export interface SaveExportDeps {
    */
   adoptPart(modelId: string, document: unknown, originPath: string | null): Promise<ModelSummary>;
   closeModel(modelId: string): Promise<unknown>;
+  /** The question a save refused over a file another program changed asks, in view until answered. */
+  askChangedFile: AskChangedFile;
+}
+
+/** The user's answer to a save refused over a file another program changed since the model read or wrote it. */
+export type ChangedFileAnswer = "overwrite" | "saveAs" | "cancel";
+export interface ChangedFileQuestion {
+  title: string;
+  lines: string[];
+}
+export type AskChangedFile = (question: ChangedFileQuestion) => Promise<ChangedFileAnswer>;
+
+/** A save back to a file refused because another program wrote the file since. */
+export const changedOnDisk = (error: unknown) => errorText(error).includes("the file changed on disk since");
+/** The file a refused save was to write, as the model source names it. */
+const refusedPath = (error: unknown) => (isErrorBody(error) && typeof (error as { path?: unknown }).path === "string" ? (error as unknown as { path: string }).path : null);
+
+export function changedFileQuestion(name: string, path: string | null, error: unknown): ChangedFileQuestion {
+  return {
+    title: `${path ? baseName(path) : name} changed on disk`,
+    lines: [`${isErrorBody(error) ? error.message : errorText(error)}.`, `Save anyway writes ${name} over it; Save As keeps both.`],
+  };
+}
+
+/**
+ * Runs a save until the user's answer is taken: a refusal because another program changed the file asks, Save
+ * anyway writes over the file asked about (one written again since asks again), Save As saves under a name the
+ * user picks (`attempt` with no path), Cancel gives null. `path` null picks one at once; other errors are thrown.
+ */
+export async function saveAskingOverChanged<T>(
+  name: string,
+  ask: AskChangedFile,
+  attempt: (path: string | null, overwrite: boolean) => Promise<T>,
+  path: string | null,
+): Promise<T | null> {
+  let target = path;
+  let overwrite = false;
+  for (;;) {
+    try {
+      return await attempt(target, overwrite);
+    } catch (error) {
+      if (!changedOnDisk(error)) throw error;
+      const refused = refusedPath(error) ?? target;
+      const answer = await ask(changedFileQuestion(name, refused, error));
+      if (answer === "cancel") return null;
+      target = answer === "overwrite" ? refused : null;
+      overwrite = answer === "overwrite";
+    }
+  }
 }
 
 /** The part name a saved file's name gives: its base name without the part extension. */
@@ -45,8 +94,6 @@ export const kExportFormats = [
 ] as const;
 
 const cancelled = (error: unknown) => isErrorBody(error) && error.code === "cancelled";
-/** A save back to the model's file refused because another program wrote the file since. */
-const changedOnDisk = (error: unknown) => errorText(error).includes("the file changed on disk since");
 const pathOf = (result: unknown) => (result && typeof result === "object" && typeof (result as { path?: unknown }).path === "string" ? (result as { path: string }).path : null);
 const revisionOf = (result: unknown) => (result && typeof result === "object" && typeof (result as { revision?: unknown }).revision === "number" ? (result as { revision: number }).revision : null);
 const kb = (bytes: unknown) => `${(typeof bytes === "number" && Number.isFinite(bytes) ? bytes / 1024 : 0).toFixed(1)} KB`;
@@ -69,37 +116,26 @@ export class SaveExportFlow {
   }
 
   /**
-   * Saves a part or an assembly; true when it was written. A save back to a file another program wrote since
-   * asks first: `overwrite` is the user's answer to write over it.
+   * Saves a part or an assembly; true when it was written. A save over a file another program wrote since the
+   * model read or wrote it asks first (Save anyway, Save As, Cancel), whichever file the save was to write.
    */
-  async save(modelId: string, saveAs: boolean, overwrite = false): Promise<boolean> {
+  async save(modelId: string, saveAs: boolean): Promise<boolean> {
     const m = this.model(modelId);
     if (!m || (m.kind !== "part" && m.kind !== "assembly")) return false;
     const { store, source } = this.deps;
     const revision = m.revision ?? 0;
     let result: unknown;
     try {
-      if (m.kind === "part") {
-        const given = !saveAs && m.sourcePath ? m.sourcePath : null;
-        const proposal = saveAs && m.sourcePath ? m.sourcePath : proposedSavePath(m, this.lastFolder);
-        const args = [m.modelId, given, given ? null : proposal] as const;
-        result = await (overwrite ? source.savePart(...args, true) : source.savePart(...args));
-      } else {
-        const args = [m.modelId, !saveAs && m.sourcePath ? m.sourcePath : null] as const;
-        result = await (overwrite ? source.saveAssembly(...args, true) : source.saveAssembly(...args));
-      }
+      const attempt = (path: string | null, overwrite: boolean) => {
+        if (m.kind === "assembly") return overwrite ? source.saveAssembly(m.modelId, path, true) : source.saveAssembly(m.modelId, path);
+        const proposal = m.sourcePath ? m.sourcePath : proposedSavePath(m, this.lastFolder);
+        const args = [m.modelId, path, path ? null : proposal] as const;
+        return overwrite ? source.savePart(...args, true) : source.savePart(...args);
+      };
+      result = await saveAskingOverChanged(m.name, this.deps.askChangedFile, attempt, !saveAs && m.sourcePath ? m.sourcePath : null);
+      if (result === null) return false;
     } catch (error) {
       if (cancelled(error)) return false;
-      if (!saveAs && !overwrite && changedOnDisk(error)) {
-        store.getState().pushToast({
-          kind: "warning",
-          title: `${m.sourcePath ? baseName(m.sourcePath) : m.name} changed on disk`,
-          message: `${isErrorBody(error) ? error.message : errorText(error)}. Save anyway writes ${m.name} over it; Save As keeps both.`,
-          action: { label: "Save anyway", run: () => void this.save(modelId, false, true) },
-          timeoutMs: 60000,
-        });
-        return false;
-      }
       store.getState().pushToast({ kind: "error", title: `Could not save ${m.name}`, message: errorText(error) });
       return false;
     }

@@ -122,5 +122,9 @@ describe("a new extrude from a sketch on a body's face", () => {
     ["a symmetric cut stays", { type: "extrude", sketch: "top", operation: "cut", direction: "symmetric" }, true, { type: "extrude", sketch: "top", operation: "cut", direction: "symmetric" }],
     ["a sketch on a base plane keeps the normal", { type: "extrude", sketch: "xy", operation: "cut" }, true, { type: "extrude", sketch: "xy", operation: "cut" }],
     ["an edited feature keeps its direction", { type: "extrude", sketch: "top", operation: "cut" }, false, { type: "extrude", sketch: "top", operation: "cut" }],
+    ["through all with Auto cuts into the material", { type: "extrude", sketch: "top", through: true }, true, { type: "extrude", sketch: "top", through: true, operation: "cut", direction: "reverse" }],
+    ["through all keeps a chosen join", { type: "extrude", sketch: "top", through: true, operation: "add" }, true, { type: "extrude", sketch: "top", through: true, operation: "add" }],
+    ["through all from a base plane stays Auto", { type: "extrude", sketch: "xy", through: true }, true, { type: "extrude", sketch: "xy", through: true }],
+    ["an edited through all keeps its operation", { type: "extrude", sketch: "top", through: true }, false, { type: "extrude", sketch: "top", through: true }],
   ])("%s", (_l, draft, isNew, expected) => expect(extrudeDirectionFor(draft, on, isNew)).toEqual(expected));
 });

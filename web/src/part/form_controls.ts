@@ -42,11 +42,14 @@ export function sketchOnFace(features: FeatureLike[], sketchId: unknown): boolea
 /**
  * A new extrude from a sketch on a body's face starts into the material when
  * it cuts (a face's sketch plane faces out of the body, so the stored default
- * would cut the air), and out of it otherwise. The user's own Direction choice
- * is left alone: only a change of operation or sketch moves it.
+ * would cut the air), and out of it otherwise. Through all from a face has
+ * nothing to go through outwards, so with Operation Auto it is a cut into the
+ * body. The user's own Direction choice is left alone: only a change of
+ * operation, sketch or Through all moves it.
  */
 export function extrudeDirectionFor(next: Draft, features: FeatureLike[], isNew: boolean): Draft {
   if (!isNew || next.type !== "extrude" || next.direction === "symmetric" || !sketchOnFace(features, next.sketch)) return next;
+  if (next.through && next.operation === undefined) next = { ...next, operation: "cut" };
   if (next.operation === "cut") return next.direction === "reverse" ? next : { ...next, direction: "reverse" };
   if (next.direction !== "reverse") return next;
   const { direction: _d, ...rest } = next;

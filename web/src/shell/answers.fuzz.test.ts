@@ -32,6 +32,7 @@ describe("shell answers under random shapes", () => {
         clearAutosave: () => undefined,
         adoptPart: async (modelId) => ({ modelId, name: "N", kind: "part", bodies: [] }),
         closeModel: async () => undefined,
+        askChangedFile: async () => pick(random, ["overwrite", "saveAs", "cancel"] as const),
       });
       await flow.save("p", random() < 0.5);
       await flow.exportModel(random() < 0.5 ? "p" : "s", pick(random, ["step", "stl", "3mf", "obj"]));

@@ -24,7 +24,7 @@ import { linkViewport } from "./viewport_link";
 import { ThemeMark } from "./theme";
 import { hostLog, isRestartedPage, logStatusChanges, noticeRestart, OpenQueue, runStartup } from "../flows/desktop_host";
 import { hoverText, selectionText, statusTooltip, viewFigures } from "../flows/status_texts";
-import { AutosaveMemory, runRecoveryTimer, discardSnapshots, kRecoveryNote, kRecoveryTitle, recoverButton, recoverChecked, recoveryLine, recoveryText, type RecoveryDeps, type RecoveryEntry } from "./recovery";
+import { AutosaveMemory, runRecoveryTimer, discardSnapshots, keepRefusals, kRecoveryNote, kRecoveryTitle, recoverButton, recoverChecked, recoveryLine, recoveryText, type RecoveryDeps, type RecoveryEntry } from "./recovery";
 import { firstLoadModel, OpenProgress } from "../flows/open_flow";
 import { OpenCard } from "../chrome/open_card";
 import { ViewOnlyNotice } from "../chrome/view_only_notice";
@@ -38,7 +38,7 @@ import { useStore } from "zustand";
 import { CommandChrome } from "./command_chrome";
 import { controlClients, followFullScreen, syncRecentFiles, type ControlStatus } from "../flows/desktop_host";
 import { RecentFiles } from "../flows/recent_files";
-import { SaveExportFlow } from "../flows/save_export";
+import { SaveExportFlow, saveAskingOverChanged, type AskChangedFile, type ChangedFileAnswer, type ChangedFileQuestion } from "../flows/save_export";
 import type { CommandCenterDeps } from "./command_center";
 import type { ViewportLink } from "./viewport_link";
 import { AccountHook, helpActions, kernelDisplayName, UpdateHook, VersionHook } from "../chrome/account";
@@ -77,6 +77,12 @@ export interface AppShellProps {
   kernelName?: string;
 }
 
+interface PendingChangedFile {
+  question: ChangedFileQuestion;
+  resolve: (answer: ChangedFileAnswer) => void;
+  id: number;
+}
+
 interface PendingPrompt {
   request: PromptRequest;
   resolve: (answer: PromptAnswer) => void;
@@ -85,6 +91,22 @@ interface PendingPrompt {
 
 export function AppShell(props: AppShellProps) {
   const [prompt, setPrompt] = useState<PendingPrompt | null>(null);
+  // The question about a file another program changed stays in view until answered; a newer one (the user
+  // saved again meanwhile) takes its place, and the older save ends as cancelled.
+  const [changedFile, setChangedFile] = useState<PendingChangedFile | null>(null);
+  const askedSoFar = useRef(0);
+  const askChangedFile = useMemo<AskChangedFile>(
+    () => (question) =>
+      new Promise<ChangedFileAnswer>((resolve) => {
+        askedSoFar.current += 1;
+        const asked = { question, resolve, id: askedSoFar.current };
+        setChangedFile((older) => {
+          if (older) queueMicrotask(() => older.resolve("cancel"));
+          return asked;
+        });
+      }),
+    [],
+  );
   const [recovery, setRecovery] = useState<{ deps: RecoveryDeps; entries: RecoveryEntry[] } | null>(null);
   const [assemblies, setAssemblies] = useState<{ link: AssemblyLink; engine: ViewerEngine } | null>(null);
   const [partController, setPartController] = useState<PartController | null>(null);
@@ -128,7 +150,7 @@ export function AppShell(props: AppShellProps) {
     [props.source],
   );
   const recent = useMemo(() => new RecentFiles(typeof localStorage === "undefined" ? null : localStorage), []);
-  const drawings = useDrawingController(props.source, props.store, (summary, path) => recent.add(path, summary.name));
+  const drawings = useDrawingController(props.source, props.store, (summary, path) => recent.add(path, summary.name), askChangedFile);
   const autosave = useMemo(() => new AutosaveMemory(), []);
   const [appInfo, setAppInfo] = useState<AppInfo>({});
   const [backendKernel, setBackendKernel] = useState<string | null>(null);
@@ -153,9 +175,16 @@ export function AppShell(props: AppShellProps) {
       prompt: (request, live) => new Promise((resolve) => setPrompt({ request, resolve, ...(live ? { live } : {}) })),
       saveModel: async (m) => {
         try {
-          const saver = m.kind === "assembly" ? props.source.saveAssembly : m.kind === "drawing" ? props.source.saveDrawing : props.source.savePart;
-          // A model with no file yet records an empty path: the save asks where, as Save does.
-          const answer = (await saver(m.modelId, m.sourcePath || null)) as { revision?: unknown } | null;
+          const save = (path: string | null, overwrite: boolean) =>
+            m.kind === "assembly"
+              ? props.source.saveAssembly(m.modelId, path, overwrite)
+              : m.kind === "drawing"
+                ? props.source.saveDrawing(m.modelId, path, overwrite)
+                : props.source.savePart(m.modelId, path, null, overwrite);
+          // A model with no file yet records an empty path: the save asks where, as Save does. A file another
+          // program changed asks as Save does; Cancel leaves the question unanswered.
+          const answer = (await saveAskingOverChanged(m.name, askChangedFile, save, m.sourcePath || null)) as { revision?: unknown } | null;
+          if (answer === null) return null;
           // The file holds the revision the shell wrote, which may be newer than the one the question named.
           const written = typeof answer?.revision === "number" ? answer.revision : (m.revision ?? 0);
           const now = props.store.getState().models.find((x) => x.modelId === m.modelId);
@@ -172,7 +201,7 @@ export function AppShell(props: AppShellProps) {
       removeBodies: () => undefined,
       clearAutosave: (id) => autosave.clear(id),
     }),
-    [props.host, props.source, props.store, autosave],
+    [props.host, props.source, props.store, autosave, askChangedFile],
   );
 
   useEffect(() => subscribe(props.host, "vantorel://close-requested", () => void quitFlow(deps)), [props.host, deps]);
@@ -201,8 +230,9 @@ export function AppShell(props: AppShellProps) {
           return adopted;
         },
         closeModel: (id) => props.source.closeModel(id),
+        askChangedFile,
       }),
-    [props.store, props.source, recent, deps, linked],
+    [props.store, props.source, recent, deps, linked, askChangedFile],
   );
   useEffect(() => partController?.onSavedElsewhere((modelId, path, author, shown) => void files.followSave(modelId, path, author, shown)), [partController, files]);
   useEffect(() => assemblies?.link.controller.onSavedElsewhere((modelId, path, author, shown) => void files.followSave(modelId, path, author, shown)), [assemblies, files]);
@@ -551,6 +581,16 @@ export function AppShell(props: AppShellProps) {
             onLeft={(entries) => setRecovery(entries.length ? { ...recovery, entries } : null)}
           />
         )}
+        {changedFile && (
+          <ChangedFileDialog
+            key={changedFile.id}
+            question={changedFile.question}
+            onAnswer={(a) => {
+              setChangedFile((now) => (now === changedFile ? null : now));
+              changedFile.resolve(a);
+            }}
+          />
+        )}
         {prompt && (
           <UnsavedChangesDialog
             request={prompt.request}
@@ -860,15 +900,45 @@ export function UnsavedChangesDialog({ request: asked, live, onAnswer }: { reque
   );
 }
 
+/** A save refused over a file another program changed: modal, so that no toast pushes it out of view. */
+export function ChangedFileDialog({ question, onAnswer }: { question: ChangedFileQuestion; onAnswer: (a: ChangedFileAnswer) => void }) {
+  return (
+    <div
+      role="alertdialog"
+      aria-modal="true"
+      aria-label={question.title}
+      className={`fixed inset-0 ${kModalLayer} flex items-center justify-center bg-black/30`}
+      onKeyDown={(e) => {
+        if (e.key === "Escape") onAnswer("cancel");
+      }}
+    >
+      <div className="w-[28rem] rounded bg-white p-4 shadow-lg">
+        <h2 className="mb-2 font-semibold">{question.title}</h2>
+        {question.lines.map((l, i) => (
+          <p key={i}>{l}</p>
+        ))}
+        <div className="mt-4 flex justify-end gap-2">
+          <button onClick={() => onAnswer("overwrite")}>Save anyway</button>
+          <button onClick={() => onAnswer("saveAs")}>Save As…</button>
+          <button autoFocus className="font-semibold" onClick={() => onAnswer("cancel")}>
+            Cancel
+          </button>
+        </div>
+      </div>
+    </div>
+  );
+}
+
 function RecoveryDialog({ entries, deps, onLeft }: { entries: RecoveryEntry[]; deps: RecoveryDeps; onLeft: (left: RecoveryEntry[]) => void }) {
   const [checked, setChecked] = useState(() => new Set(entries.map((e) => e.id)));
   const [busy, setBusy] = useState(false);
   const primary = recoverButton(entries, checked);
   const run = async (action: () => Promise<RecoveryEntry[]>) => {
     setBusy(true);
-    const left = await action();
+    const left = keepRefusals(await action(), entries);
     setBusy(false);
-    setChecked(new Set(left.map((e) => e.id)));
+    // A refused entry says why on its line and is not tried again unless checked: it can be discarded there.
+    setChecked(new Set(left.filter((e) => !e.refused).map((e) => e.id)));
     onLeft(left);
   };
   return (
@@ -896,6 +966,14 @@ function RecoveryDialog({ entries, deps, onLeft }: { entries: RecoveryEntry[]; d
                 {e.name}
                 <br />
                 <small>{recoveryLine(e)}</small>
+                {e.refused && (
+                  <>
+                    <br />
+                    <small role="note" className="text-red-700">
+                      Not recovered: {e.refused}
+                    </small>
+                  </>
+                )}
               </span>
               <button disabled={busy} onClick={() => void run(() => discardSnapshots(deps, e.id))}>
                 Discard

@@ -2,7 +2,7 @@ import { describe, expect, it } from "vitest";
 import type { ModelSummary } from "../bridge/model_source";
 import { createUiStore } from "../store/ui_store";
 import { deleteDialog, deleteOperations, deleteStrict, featureToDelete } from "../flows/delete_feature";
-import { AutosaveMemory, discardSnapshots, kKeptAtQuitText, kRecoveryText, recoverButton, recoverChecked, recoveryLine, recoveryText, runRecoveryTimer, type RecoveryEntry } from "./recovery";
+import { AutosaveMemory, discardSnapshots, keepRefusals, kKeptAtQuitText, kRecoveryText, recoverButton, recoverChecked, recoveryLine, recoveryText, runRecoveryTimer, type RecoveryEntry } from "./recovery";
 
 const entry = (id: string, kind?: RecoveryEntry["kind"], extra: Partial<RecoveryEntry> = {}): RecoveryEntry => ({ id, modelId: `m${id}`, name: `N${id}`, revision: 4, savedAt: 0, ...(kind ? { kind } : {}), ...extra });
 
@@ -26,6 +26,24 @@ describe("recovery dialog", () => {
   it("describes an entry by kind, file, age and revision", () => {
     expect(recoveryLine(entry("1", "drawing", { sourcePath: "/w/plan.vtdrw", savedAt: 0 }), 120_000)).toBe("Drawing · plan.vtdrw · snapshot 2 min ago · revision 4");
     expect(recoveryLine(entry("2"), 10_000)).toBe("Never saved · snapshot just now · revision 4");
+    expect(recoveryLine(entry("3", undefined, { sourcePath: "/w/u.vtpt", fileChanged: true }), 10_000)).toBe("u.vtpt · snapshot just now · revision 4 · the file changed on disk since");
+  });
+
+  it("says that a recovered model's file was written by another program since, and that Save asks", async () => {
+    const store = createUiStore();
+    await recoverChecked(
+      {
+        store,
+        list: async () => [],
+        open: async () => ({ modelId: "m9", name: "u", kind: "part", bodies: [], sourcePath: "/w/u.vtpt", fileChanged: true }),
+        discard: async () => {},
+        load: async () => {},
+      },
+      [entry("1", undefined, { sourcePath: "/w/u.vtpt", fileChanged: true })],
+      new Set(["1"]),
+    );
+    expect(store.getState().toasts.map((t) => [t.kind, t.title])).toEqual([["warning", "Recovered u; u.vtpt changed on disk"]]);
+    expect(store.getState().toasts[0]!.message).toContain("Save asks before writing over it");
   });
 
   it("recovers the checked entries in order, reports failures and reads the list again", async () => {
@@ -51,6 +69,25 @@ describe("recovery dialog", () => {
       ["error", "Could not recover 2", "snapshot unreadable"],
     ]);
     expect(left.map((e) => e.id)).toEqual(["3"]);
+  });
+
+  it("marks a refused entry with its reason until it leaves the list", async () => {
+    const store = createUiStore();
+    const listed = [entry("1"), entry("2", "drawing")];
+    const deps = {
+      store,
+      list: async () => listed.slice(),
+      open: async (): Promise<ModelSummary> => {
+        throw { code: "not_found", message: "its part was not kept" };
+      },
+      discard: async (id: string | null) => void listed.splice(listed.findIndex((e) => e.id === id), 1),
+      load: async () => {},
+    };
+    const left = await recoverChecked(deps, listed.slice(), new Set(["2"]));
+    expect(left.map((e) => [e.id, e.refused])).toEqual([["1", undefined], ["2", "its part was not kept"]]);
+    // A later reading of the list (after another entry is recovered or discarded) still says why.
+    const later = keepRefusals(await discardSnapshots(deps, "1"), left);
+    expect(later.map((e) => [e.id, e.refused])).toEqual([["2", "its part was not kept"]]);
   });
 
   it("toasts a failed discard and still reads the list", async () => {

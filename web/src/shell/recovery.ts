@@ -14,6 +14,10 @@ export interface RecoveryEntry {
   kind?: "part" | "assembly" | "drawing";
   /** The run that left it ended by a quit that kept it, not by a crash. */
   keptAtQuit?: boolean;
+  /** Why recovering it failed in this offer: told beside it, and it is no longer checked. */
+  refused?: string;
+  /** Another program wrote the snapshot's file since the snapshot's run last read or wrote it. */
+  fileChanged?: boolean;
 }
 
 export interface RecoveryDeps {
@@ -41,7 +45,8 @@ export const kRecoveryNote = "Recovered models open with unsaved changes; save t
 export function recoveryLine(entry: RecoveryEntry, now = Date.now(), locale?: string): string {
   const kind = entry.kind === "assembly" ? "Assembly · " : entry.kind === "drawing" ? "Drawing · " : "";
   const source = entry.sourcePath ? baseName(entry.sourcePath) : "Never saved";
-  return `${kind}${source} · snapshot ${relativeTime(entry.savedAt, now, locale)} · revision ${entry.revision}`;
+  const changed = entry.fileChanged === true ? " · the file changed on disk since" : "";
+  return `${kind}${source} · snapshot ${relativeTime(entry.savedAt, now, locale)} · revision ${entry.revision}${changed}`;
 }
 
 export function recoverButton(entries: RecoveryEntry[], checked: Set<string>): { label: string; disabled: boolean } {
@@ -51,9 +56,16 @@ export function recoverButton(entries: RecoveryEntry[], checked: Set<string>): {
   return { label: `Recover ${chosen.length} selected`, disabled: chosen.length === 0 };
 }
 
-/** Recovers the checked entries in list order; returns what is left to offer. */
+/** Carries the reasons told in this offer over to a new reading of the list. */
+export function keepRefusals(left: RecoveryEntry[], told: readonly RecoveryEntry[]): RecoveryEntry[] {
+  const reasons = new Map(told.filter((e) => e.refused).map((e) => [e.id, e.refused!]));
+  return left.map((e) => (!e.refused && reasons.has(e.id) ? { ...e, refused: reasons.get(e.id)! } : e));
+}
+
+/** Recovers the checked entries in list order; returns what is left to offer, a refused one with its reason. */
 export async function recoverChecked(deps: RecoveryDeps, entries: RecoveryEntry[], checked: Set<string>): Promise<RecoveryEntry[]> {
-  for (const entry of entries.filter((e) => checked.has(e.id))) {
+  const told = entries.map((e) => ({ ...e }));
+  for (const entry of told.filter((e) => checked.has(e.id))) {
     try {
       const summary = await deps.open(entry.id);
       await deps.load({ ...summary, dirty: true });
@@ -61,12 +73,23 @@ export async function recoverChecked(deps: RecoveryDeps, entries: RecoveryEntry[
       if (summary.replacedModelId && deps.store.getState().models.some((m) => m.modelId === summary.replacedModelId)) {
         deps.store.getState().removeModel(summary.replacedModelId);
       }
-      deps.store.getState().pushToast({ kind: "success", title: `Recovered ${summary.name}`, message: "Save it to keep the changes.", timeoutMs: 5000 });
+      if (summary.fileChanged === true) {
+        // Another program wrote the file after the crash: the recovered work is not that file's, and Save asks.
+        deps.store.getState().pushToast({
+          kind: "warning",
+          title: `Recovered ${summary.name}; ${summary.sourcePath ? baseName(summary.sourcePath) : "its file"} changed on disk`,
+          message: `Another program wrote ${summary.sourcePath || "the file"} after the snapshot was taken. Save asks before writing over it; Save As keeps both.`,
+          timeoutMs: 12000,
+        });
+      } else {
+        deps.store.getState().pushToast({ kind: "success", title: `Recovered ${summary.name}`, message: "Save it to keep the changes.", timeoutMs: 5000 });
+      }
     } catch (error) {
-      deps.store.getState().pushToast({ kind: "error", title: `Could not recover ${entry.name || entry.id}`, message: errorText(error) });
+      entry.refused = errorText(error);
+      deps.store.getState().pushToast({ kind: "error", title: `Could not recover ${entry.name || entry.id}`, message: entry.refused });
     }
   }
-  return deps.list().catch(() => []);
+  return keepRefusals(await deps.list().catch(() => []), told);
 }
 
 export async function discardSnapshots(deps: RecoveryDeps, id: string | null): Promise<RecoveryEntry[]> {

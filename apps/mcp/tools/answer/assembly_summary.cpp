@@ -1,5 +1,8 @@
 #include "apps/mcp/tools/answer/assembly_summary.hpp"
 
+#include <string>
+#include <vector>
+
 #include "apps/mcp/tools/answer/result_json.hpp"
 
 namespace vantorel::apps::mcp::tools {
@@ -77,6 +80,41 @@ json::Value summarize_assembly_result(const json::Value& document, const json::V
   return out;
 }
 
+namespace {
+
+// The mates the solve could not hold ("error" or "conflicting"), each as
+// "<id> (<type>)", and the one's message when there is only one: the line
+// a client reads first says what broke, not only a count further down.
+std::string broken_mates(const json::Value& document, const json::Value& report) {
+  std::vector<std::string> names;
+  std::string only_message;
+  const json::Value::Array& definitions = items(document, "mates");
+  for (const json::Value& m : items(report, "mates")) {
+    const json::Value* status = member(m, "status");
+    if (status == nullptr || !status->is_string() ||
+        (status->as_string() != "error" && status->as_string() != "conflicting"))
+      continue;
+    const json::Value* id = member(m, "id");
+    std::string name = id != nullptr && id->is_string() ? id->as_string() : std::string("?");
+    const json::Value* def = matching_definition(definitions, id);
+    if (const json::Value* type = def != nullptr ? member(*def, "type") : nullptr;
+        type != nullptr && type->is_string())
+      name += " (" + type->as_string() + ")";
+    names.push_back(std::move(name));
+    const json::Value* message = member(m, "message");
+    only_message =
+        message != nullptr && message->is_string() ? message->as_string() : std::string();
+  }
+  if (names.empty()) return "";
+  if (names.size() == 1)
+    return "; mate " + names[0] + " broke" + (only_message.empty() ? "" : ": " + only_message);
+  std::string text = "; " + std::to_string(names.size()) + " mates broke: ";
+  for (std::size_t i = 0; i < names.size(); ++i) text += (i > 0 ? ", " : "") + names[i];
+  return text;
+}
+
+}  // namespace
+
 std::string format_regen_result(const std::string& model_id, const std::string& verb, const json::Value& reply) {
   const json::Value* document = member(reply, "document");
   const json::Value* report = member(reply, "report");
@@ -85,7 +123,9 @@ std::string format_regen_result(const std::string& model_id, const std::string& 
   const std::string revision_text = revision != nullptr && revision->is_number() && revision->as_number().is_u64()
                                         ? std::to_string(revision->as_number().u64())
                                         : std::string("?");
-  std::string text = verb + " on assembly " + model_id + ": now at revision " + revision_text + ".\n";
+  std::string text =
+      verb + " on assembly " + model_id + ": now at revision " + revision_text +
+      broken_mates(document ? *document : null_value, report ? *report : null_value) + ".\n";
   write_result_json(summarize_assembly_result(document ? *document : null_value, report ? *report : null_value), 0,
                     text);
   text += "\nCall render_views to see the restored state.";

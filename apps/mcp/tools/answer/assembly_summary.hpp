@@ -11,8 +11,10 @@ namespace vantorel::apps::mcp::tools {
 
 base::json::Value summarize_assembly_result(const base::json::Value& document, const base::json::Value& report);
 
-// "<verb> on assembly <id>: now at revision <n>.\n<summary>\nCall
-// render_views to see the restored state."
+// "<verb> on assembly <id>: now at revision <n>[; <broken mates>].\n<summary>\nCall
+// render_views to see the restored state." The broken mates (error or
+// conflicting): "mate m2 (concentric) broke: <message>", or "2 mates broke:
+// m2 (concentric), m5 (distance)".
 std::string format_regen_result(const std::string& model_id, const std::string& verb, const base::json::Value& reply);
 
 }  // namespace vantorel::apps::mcp::tools

@@ -24,5 +24,34 @@ TEST(AssemblySummary, WorkedRebuildAnswer) {
             "  \"solve\": null\n}\nCall render_views to see the restored state.");
 }
 
+// The first line says which mates the rebuild broke: one with its sentence,
+// several by id and type; held, redundant and suppressed mates are no news.
+TEST(AssemblySummary, TheFirstLineNamesTheBrokenMates) {
+  struct Case {
+    const char* statuses;
+    const char* line;
+  };
+  const Case cases[] = {
+      {R"([{"id": "m1", "status": "ok"}, {"id": "m2", "status": "redundant"}, {"id": "m3", "status": "suppressed"}])",
+       "Rebuilt on assembly a1: now at revision 4."},
+      {R"([{"id": "m1", "status": "ok"}, {"id": "m2", "status": "error", "message": "the point moved"}])",
+       "Rebuilt on assembly a1: now at revision 4; mate m2 (concentric) broke: the point moved."},
+      {R"([{"id": "m1", "status": "conflicting", "message": "cannot be satisfied"}, {"id": "m2", "status": "error"}])",
+       "Rebuilt on assembly a1: now at revision 4; 2 mates broke: m1 (distance), m2 (concentric)."},
+  };
+  for (const Case& c : cases) {
+    const json::Value reply =
+        json::parse(
+            std::string(
+                R"({"document": {"name": "Rig", "mates": [{"id": "m1", "type": "distance"},)") +
+            R"({"id": "m2", "type": "concentric"}, {"id": "m3", "type": "fixed"}]},)" +
+            R"("report": {"revision": 4, "errors": 1, "components": [], "mates": )" + c.statuses +
+            "}}")
+            .value();
+    const std::string text = format_regen_result("a1", "Rebuilt", reply);
+    EXPECT_EQ(text.substr(0, text.find('\n')), c.line) << c.statuses;
+  }
+}
+
 }  // namespace
 }  // namespace vantorel::apps::mcp::tools

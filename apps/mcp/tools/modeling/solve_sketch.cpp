@@ -63,6 +63,10 @@ std::string solve_summary(const json::Value& reply) {
   if (open != nullptr && open->is_array() && !open->as_array().empty()) {
     text += "; open (not closed) segments: " + id_list(reply, "openSegments");
   }
+  const json::Value* inner = reply_member(reply, "innerSegments");
+  if (inner != nullptr && inner->is_array() && !inner->as_array().empty()) {
+    text += "; inside an outline, not used as a region: " + id_list(reply, "innerSegments");
+  }
   const json::Value* profile_error = reply_member(reply, "profileError");
   if (profile_error != nullptr && profile_error->is_string()) text += "; profile error: " + profile_error->as_string();
   return text;

@@ -35,6 +35,12 @@ TEST(SolveSketch, SummaryPutsTheReportIntoWords) {
       {"[]", "NOT solvable: the constraints cannot be satisfied; 0 closed region(s)"},
   };
   for (const Case& c : cases) EXPECT_EQ(solve_summary(base::json::parse(c.reply).value()), c.summary) << c.reply;
+  // Lines that close with the outline but lie inside it are named as left out of the region.
+  const char* inner =
+      R"({"status": "fully_constrained", "regions": 1, "innerSegments": ["r2", "r3"]})";
+  EXPECT_EQ(
+      solve_summary(base::json::parse(inner).value()),
+      "Fully constrained; 1 closed region(s); inside an outline, not used as a region: r2, r3");
 }
 
 TEST(SolveSketch, SendsTheSketchObjectAndPassesTheReplyOnUnrounded) {

@@ -324,7 +324,7 @@ export function FeatureForm({ kind, ctx }: { kind: string; ctx: FormContext }) {
               hint={noBodies && !ctx.featureId ? "Cuts through an existing solid (none yet)" : "Cut through everything (ignores distance)"}
               onChange={(on) => {
                 const { draftAngle: _a, ...rest } = d;
-                ctx.replace(on ? { ...rest, through: true } : { ...d, through: undefined });
+                ctx.replace(on ? extrudeDirectionFor({ ...rest, through: true }, ctx.document.features ?? [], !ctx.featureId) : { ...d, through: undefined });
               }}
             />
             {!d.through && (

@@ -1,17 +1,19 @@
 // The part's sections of the inspector: the selected feature with its status,
-// and the parameter list in dense form.
+// and the parameter list in dense form, each value a field that changes it.
+import { useEffect, useRef, useState } from "react";
 import { useUi } from "../../store/hooks";
-import { evaluateParameters } from "../../expr/parameters";
+import { evaluateParameters, type Parameter } from "../../expr/parameters";
 import { durationText } from "../../flows/flows";
 import { displayName, kindLabel, windowWords } from "../catalogue";
 import { reportFeatures } from "../part_state";
 import { parameterValueText } from "../history";
-import { useActivePart } from "./part_context";
+import { isPlainNumber } from "../../expr/expressions";
+import { inspectorFieldOperation, inspectorFieldText } from "../inspector_parameters";
+import { useActivePart, usePartController } from "./part_context";
 
 export function PartInspectorSections() {
   const part = useActivePart();
   const selected = useUi((s) => s.selectedFeatureId);
-  const units = useUi((s) => s.prefs.units);
   if (!part?.state) return null;
   const features = part.state.document.features ?? [];
   const feature = features.find((f) => f.id === selected);
@@ -44,12 +46,52 @@ export function PartInspectorSections() {
         {/* The heading never stands over nothing: a part without parameters says so. */}
         {params.length === 0 && <p className="text-xs text-slate-500">No parameters yet</p>}
         {params.map((p) => (
-          <div key={p.name} className="flex text-xs">
-            <span className="flex-1 font-mono">{p.name}</span>
-            <span className={evaluated.errors.has(p.name) ? "text-red-600" : ""}>{evaluated.errors.get(p.name) ?? parameterValueText(evaluated.values.get(p.name), p.unit, units)}</span>
-          </div>
+          <ParameterField key={p.name} p={p} modelId={part.modelId} value={evaluated.values.get(p.name)} error={evaluated.errors.get(p.name)} />
         ))}
       </section>
+    </div>
+  );
+}
+
+/** One parameter: its name, a value field that sets it on Enter or leaving, and what it comes to. */
+function ParameterField({ p, modelId, value, error }: { p: Parameter; modelId: string; value: number | undefined; error: string | undefined }) {
+  const controller = usePartController();
+  const units = useUi((s) => s.prefs.units);
+  const shown = inspectorFieldText(p, units);
+  const [text, setText] = useState(shown);
+  const busy = useRef<string | null>(null);
+  useEffect(() => setText(shown), [shown]);
+  const commit = async () => {
+    const op = inspectorFieldOperation(p, units, text);
+    if (!op || !controller) return setText(shown);
+    if (busy.current === text) return;
+    busy.current = text;
+    const result = await controller.apply(modelId, [op]);
+    busy.current = null;
+    if (!result?.ok) setText(shown);
+  };
+  const unit = p.unit === "deg" ? "°" : p.unit === "" ? "" : units;
+  return (
+    <div className="flex items-center gap-1 text-xs">
+      <span className="flex-1 font-mono">{p.name}</span>
+      <input
+        aria-label={`${p.name} value in the inspector`}
+        value={text}
+        readOnly={!controller}
+        title={p.description || undefined}
+        className="w-20 rounded border px-1 text-right"
+        onChange={(e) => setText(e.target.value)}
+        onKeyDown={(e) => {
+          if (e.key === "Enter") void commit();
+          if (e.key === "Escape") setText(shown);
+        }}
+        onBlur={() => void commit()}
+      />
+      {isPlainNumber(p.value) ? (
+        <span className="w-6">{unit}</span>
+      ) : (
+        <span className={error ? "text-red-600" : ""}>{error ?? `= ${parameterValueText(value, p.unit, units)}`}</span>
+      )}
     </div>
   );
 }

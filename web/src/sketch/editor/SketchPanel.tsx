@@ -15,6 +15,7 @@ import {
   kRelationsHelp,
   modifyTooltip,
   openSegmentsText,
+  innerSegmentsText,
   panelRole,
   planeText,
   regionsText,
@@ -153,6 +154,7 @@ export function SketchPanel({ controller, isNew, title, onCommit, onCancel, onDi
         <div>{regionsText(s.regions)}</div>
         {s.report && !s.report.solved && s.report.message && <div className="text-red-600">{s.report.message}</div>}
         {openSegmentsText(s.openSegments) && <div>{openSegmentsText(s.openSegments)}</div>}
+        {innerSegmentsText(s.innerSegments) && <div>{innerSegmentsText(s.innerSegments)}</div>}
         {s.profileError && <div>{s.profileError}</div>}
         {s.hint && <div className={kHintColour[s.hint.tone]}>{s.hint.text}</div>}
         {empty && s.notice && <div>{s.notice}</div>}

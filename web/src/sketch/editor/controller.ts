@@ -134,6 +134,7 @@ export class SketchController {
       report: null,
       regions: 0,
       openSegments: [],
+      innerSegments: [],
       profileError: null,
       outlines: {},
       past: [],
@@ -236,6 +237,7 @@ export class SketchController {
       report: answer.report,
       regions: answer.regions,
       openSegments: answer.openSegments,
+      innerSegments: answer.innerSegments,
       profileError: answer.profileError,
       outlines: answer.outlines,
       frame,
@@ -556,7 +558,7 @@ export class SketchController {
       .then(
         (answer) => {
           if (generation !== this.dragGeneration || !this.state.dragging || !answer.report.solved || !answer.entities) return;
-          this.set({ content: { ...this.state.content, entities: answer.entities }, report: answer.report, regions: answer.regions, openSegments: answer.openSegments, outlines: answer.outlines });
+          this.set({ content: { ...this.state.content, entities: answer.entities }, report: answer.report, regions: answer.regions, openSegments: answer.openSegments, innerSegments: answer.innerSegments, outlines: answer.outlines });
         },
         () => undefined,
       )

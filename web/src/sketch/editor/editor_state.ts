@@ -63,6 +63,7 @@ export interface EditorState {
   report: Report | null;
   regions: number;
   openSegments: string[];
+  innerSegments: string[];
   profileError: string | null;
   outlines: TextOutlines;
   past: Content[];

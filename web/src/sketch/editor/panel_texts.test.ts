@@ -1,5 +1,5 @@
 import { describe, expect, it, vi } from "vitest";
-import { basePlane, dimensionRow, openSegmentsText, panelTitle, planeText, regionsText, sketchCommands, type SessionActions } from "./panel_texts";
+import { basePlane, dimensionRow, innerSegmentsText, openSegmentsText, panelTitle, planeText, regionsText, sketchCommands, type SessionActions } from "./panel_texts";
 
 describe("sketch panel texts", () => {
   it("names the panel, counts regions and lists open segments", () => {
@@ -7,6 +7,8 @@ describe("sketch panel texts", () => {
     expect([0, 1, 2].map(regionsText)).toEqual(["0 regions", "1 region", "2 regions"]);
     expect(openSegmentsText(["l1", "a2"])).toBe("Open (not closed): l1, a2");
     expect(openSegmentsText([])).toBeNull();
+    expect(innerSegmentsText(["r2", "r3", "r4"])).toBe("Inside an outline, not used as a region: r2, r3, r4 (only outer outlines become regions)");
+    expect(innerSegmentsText([])).toBeNull();
   });
 
   it("shows a dimension row with its measured value when driven", () => {

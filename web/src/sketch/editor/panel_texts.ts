@@ -9,6 +9,9 @@ export const panelTitle = (isNew: boolean, name: string) => (isNew ? `New ${name
 export const panelRole = (isNew: boolean) => (isNew ? "New sketch" : "Edit sketch");
 export const regionsText = (n: number) => `${n} region${n === 1 ? "" : "s"}`;
 export const openSegmentsText = (open: readonly string[]) => (open.length ? `Open (not closed): ${open.join(", ")}` : null);
+/** Entities that close with the outline but lie inside it: only whole outlines become regions. */
+export const innerSegmentsText = (inner: readonly string[]) =>
+  inner.length ? `Inside an outline, not used as a region: ${inner.join(", ")} (only outer outlines become regions)` : null;
 export const modifyTooltip = (label: string, canEdit: boolean) => (canEdit ? label : `${label} (desktop app)`);
 
 export const kRelationsHelp =

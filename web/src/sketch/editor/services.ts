@@ -42,6 +42,8 @@ export interface SolveAnswer {
   report: Report;
   regions: number;
   openSegments: string[];
+  /** Entities inside an outline (dividing it, or drawn over its edge): not used as profiles. */
+  innerSegments: string[];
   profileError: string | null;
   frame: PlaneFrame | null;
   outlines: TextOutlines;
@@ -101,6 +103,7 @@ export function readSolveAnswer(v: unknown): SolveAnswer {
     },
     regions: typeof a.regions === "number" && Number.isFinite(a.regions) && a.regions >= 0 ? a.regions : 0,
     openSegments: texts(a.openSegments),
+    innerSegments: texts(a.innerSegments),
     profileError: typeof a.profileError === "string" ? a.profileError : null,
     frame: readFrame(a.frame),
     outlines,

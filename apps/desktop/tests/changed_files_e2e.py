@@ -1,0 +1,281 @@
+#!/usr/bin/env python3
+"""Saves over files another program wrote, with the real program: what counts as a change, and what asks.
+
+The same bytes: a saved part open clean and another changed; another program touches each file, writes it in
+place with its own bytes, or renames a copy of them over it. An open of the clean one answers the open model
+(no new id), a client's save of the changed one is not refused, and the user's Ctrl+S writes without a question.
+The question: a changed part whose file another program renamed over; Ctrl+S asks in a dialog that newer toasts
+leave in view; the other program writes the file again before the answer, so Save anyway asks again, and once
+answered writes the model; a drawing's Ctrl+S asks the same. After a Save As elsewhere, another program writes the original, and a client's save
+back onto it is refused with a sentence. The close and quit questions: Ctrl+W and File > Exit on a changed part
+whose file another program wrote in place (or renamed over); Save asks the same question, and Save anyway
+saves and the close or quit goes on.
+Recovery: parts u and v saved, changed and kept by a snapshot; kill -9; another program renames another part over
+u.vtpt and writes v.vtpt in place. The offer says both files changed on disk; Recover all; Ctrl+S of the
+recovered u asks, and Cancel leaves the other program's file as it is.
+Run as: changed_files_e2e.py <vantorel-desktop> (under xvfb-session).
+"""
+import json
+import os
+import subprocess
+
+from e2e_harness import (check, feature_ids, focus_view, grow, models_of, part_with_file, scenario, step, wait_for,
+                         window_session)
+
+ASKED = "[role=alertdialog][aria-label$=\" changed on disk\"]"
+CLOSE = "[role=dialog][aria-label=\"Close with unsaved changes?\"]"
+QUIT = "[role=dialog][aria-label=\"Quit with unsaved changes?\"]"
+OFFER = "[role=dialog][aria-label=\"Recover unsaved work\"]"
+
+
+def renamed_over(path, data):
+    """As editors, sync tools and version control write: a new file renamed into the path's place."""
+    with open(path + ".incoming", "wb") as f:
+        f.write(data)
+    os.replace(path + ".incoming", path)
+
+
+def written_in_place(path, data):
+    """The same file, its bytes written anew (its inode kept)."""
+    inode = os.stat(path).st_ino
+    with open(path, "r+b") as f:
+        f.write(data)
+        f.truncate()
+    check(os.stat(path).st_ino == inode, "the write in place made a new file")
+
+
+def touched(path, _data):
+    os.utime(path)
+
+
+def later(path, seconds):
+    """The file's time moved on, so that its stamp differs even where the clock's grain would hide a write."""
+    now = os.stat(path).st_mtime_ns + seconds * 1_000_000_000
+    os.utime(path, ns=(now, now))
+
+
+def read(path):
+    with open(path, "rb") as f:
+        return f.read()
+
+
+def theirs(control, profile, name, marker):
+    """The bytes of a part another program would write: a part saved elsewhere, then closed."""
+    made = control.call("new_part", {"name": name})["modelId"]
+    control.call("apply_operations", {"modelId": made, "ops": grow(marker)})
+    path = profile.path("elsewhere", f"{name}.vtpt")
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    control.call("save_part", {"modelId": made, "path": path})
+    control.call("close_model", {"modelId": made})
+    return read(path)
+
+
+def key(profile, *chords):
+    subprocess.run(["xdotool", "key", "--delay", "300", *chords], env=profile.env, check=True, timeout=30)
+
+
+def press_in_view(desktop, profile, name, *chords):
+    desktop.activate(name)
+    subprocess.run(["xdotool", "mousemove", "800", "500"], env=profile.env, check=True, timeout=20)
+    focus_view(desktop)
+    key(profile, *chords)
+
+
+def question(desktop, what, seconds=60):
+    """The text of the question about a changed file once the page shows it."""
+    return desktop.wait_page(f"document.querySelector({json.dumps(ASKED)})?.innerText ?? false", seconds, what)
+
+
+def answer(desktop, label):
+    desktop.click_text(f"{ASKED} button", label)
+
+
+def saved_with(control, model, path, marker, what):
+    wait_for(lambda: marker.encode() in read(path) and control.call("get_model", {"modelId": model}).get("dirty") is False,
+             60, what)
+
+
+def same_bytes(desktop, control, profile):
+    clean, clean_path = part_with_file(control, profile, "Clean")
+    mine, mine_path = part_with_file(control, profile, "Mine")
+    for i, (way, write) in enumerate((("touched", touched), ("written in place with its own bytes", written_in_place),
+                                      ("renamed over by a copy of its own bytes", renamed_over))):
+        step(f"the same bytes: both files {way}")
+        marker = f"mine{i}"
+        control.call("apply_operations", {"modelId": mine, "ops": grow(marker)})
+        for path in (clean_path, mine_path):
+            write(path, read(path))
+            later(path, 7 + i)
+        opened = control.call("open_file", {"path": clean_path})
+        check(opened.get("modelId") == clean and opened.get("alreadyOpen") and not opened.get("replacedModelId"),
+              f"the clean model's file {way}: the open answered {opened}")
+        check([m["modelId"] for m in models_of(control, clean_path)] == [clean], "the clean model was replaced")
+        if i < 2:
+            saved = control.request("save_part", {"modelId": mine, "path": mine_path})
+            check("result" in saved, f"the changed model's file {way}: the client's save answered {saved}")
+            check(marker.encode() in read(mine_path), f"{way}: the client's save did not write the model")
+        else:
+            press_in_view(desktop, profile, "Mine", "ctrl+s")
+            saved_with(control, mine, mine_path, marker, f"{way}: Ctrl+S writes the model")
+            check(not desktop.evaluate(f"!!document.querySelector({json.dumps(ASKED)})"),
+                  f"{way}: Ctrl+S asked about a file that holds the model's own bytes")
+    control.call("close_model", {"modelId": clean})
+    control.call("close_model", {"modelId": mine})
+
+
+def in_view(desktop, selector, label):
+    """Whether the button reading `label` in `selector` lies wholly within the page and on top at its middle."""
+    return desktop.evaluate(
+        f"(() => {{ const d = document.querySelector({json.dumps(selector)}); if (!d) return false;"
+        f" const b = [...d.querySelectorAll('button')].find((e) => e.textContent.trim() === {json.dumps(label)});"
+        " if (!b) return false; const r = b.getBoundingClientRect();"
+        " const inside = r.top >= 0 && r.left >= 0 && r.bottom <= window.innerHeight && r.right <= window.innerWidth;"
+        " return inside && b.contains(document.elementFromPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2)); })()")
+
+
+def asked_about_the_file(desktop, control, profile):
+    model, path = part_with_file(control, profile, "Seven")
+    control.call("apply_operations", {"modelId": model, "ops": grow("mine7")})
+    first = theirs(control, profile, "theirs1", "t1")
+    renamed_over(path, first)
+    step("Ctrl+S over a file another program renamed over: the question")
+    press_in_view(desktop, profile, "Seven", "ctrl+s")
+    text = question(desktop, "Ctrl+S asks before writing over Seven.vtpt")
+    check("Save anyway" in text and "Save As" in text, f"the question: {text}")
+    step("newer toasts while the question is up")
+    other = control.call("new_part", {"name": "Noisy"})["modelId"]
+    for i in range(6):
+        control.call("save_part", {"modelId": other, "path": profile.path(f"noisy{i}.vtpt")})
+    desktop.wait_page("document.body.innerText.includes('noisy5')", 30, "the toasts of the client's saves")
+    check(in_view(desktop, ASKED, "Save anyway"), f"the question left the view: {desktop.page_text()}")
+    step("the other program writes the file again before the answer")
+    second = theirs(control, profile, "theirs2", "t2")
+    written_in_place(path, second)
+    answer(desktop, "Save anyway")
+    question(desktop, "Save anyway over a file written again after the question asks again")
+    check(read(path) == second, "Save anyway wrote over a file the question was not about")
+    answer(desktop, "Save anyway")
+    saved_with(control, model, path, "mine7", "Save anyway writes Seven once asked about the file there")
+    desktop.wait_page(f"!document.querySelector({json.dumps(ASKED)})", 30, "the question closes")
+
+    step("Save As elsewhere, then a save back onto the original another program wrote since")
+    control.call("save_part", {"modelId": model, "path": profile.path("Seven copy.vtpt")})
+    third = theirs(control, profile, "theirs3", "t3")
+    renamed_over(path, third)
+    back = control.request("save_part", {"modelId": model, "path": path})
+    check("error" in back and "changed on disk" in back["error"].get("message", ""),
+          f"the save back onto Seven.vtpt answered {back}")
+    check(read(path) == third, "the save back wrote over the other program's file")
+    control.call("close_model", {"modelId": other})
+
+
+def drawing_asked(desktop, control, profile):
+    part, _ = part_with_file(control, profile, "Ten")
+    sheet = control.call("new_drawing", {"source": part, "name": "Ten drawing",
+                                         "views": [{"id": "v1", "type": "standard", "orientation": "top"}]})["modelId"]
+    path = profile.path("Ten drawing.vtdrw")
+    control.call("save_part", {"modelId": sheet, "path": path})
+    control.call("apply_drawing_operations", {"modelId": sheet, "ops": [
+        {"op": "update_title_block", "patch": {"revision": "Q7"}}]})
+    other = read(path) + b"\n"
+    renamed_over(path, other)
+    step("Ctrl+S of a drawing whose file another program renamed over: the question, Save anyway")
+    press_in_view(desktop, profile, "Ten drawing", "ctrl+s")
+    question(desktop, "Ctrl+S of the drawing asks before writing over its file")
+    check(read(path) == other, "the drawing's Ctrl+S wrote over the other program's file before the answer")
+    answer(desktop, "Save anyway")
+    saved_with(control, sheet, path, "Q7", "Save anyway writes the drawing")
+
+
+def questions_save(desktop, control, profile, session):
+    model, path = part_with_file(control, profile, "Eight")
+    control.call("apply_operations", {"modelId": model, "ops": grow("mine8")})
+    written_in_place(path, theirs(control, profile, "theirs8", "t8"))
+    step("Ctrl+W, Save, over a file another program wrote in place")
+    desktop.wait_page("document.title.startsWith('\u2022 ')", 30, "a changed model shown")
+    press_in_view(desktop, profile, "Eight", "ctrl+w")
+    desktop.wait_page(f"!!document.querySelector({json.dumps(CLOSE)})", 30, "the close question")
+    desktop.click_text(f"{CLOSE} button", "Save")
+    question(desktop, "the close question's Save asks before writing over Eight.vtpt")
+    answer(desktop, "Save anyway")
+    wait_for(lambda: not any(m["modelId"] == model for m in control.call("list_models")), 60, "Eight closes")
+    check(b"mine8" in read(path), "the close's Save anyway did not write Eight")
+
+    model, path = part_with_file(control, profile, "Nine")
+    control.call("apply_operations", {"modelId": model, "ops": grow("mine9")})
+    renamed_over(path, theirs(control, profile, "theirs9", "t9"))
+    for m in control.call("list_models"):
+        check(m["modelId"] == model or not m.get("dirty"), f"another model is changed: {m}")
+    step("File > Exit, Save, over a file another program renamed over")
+    control.close()
+    desktop.keys("F10", "Up", "Return")
+    desktop.wait_page(f"!!document.querySelector({json.dumps(QUIT)})", 30, "the quit question")
+    desktop.click_text(f"{QUIT} button", "Save")
+    question(desktop, "the quit question's Save asks before writing over Nine.vtpt")
+    answer(desktop, "Save anyway")
+    check(desktop.wait_exit(90) == 0, "the quit did not go on after Save anyway")
+    check(b"mine9" in read(path), "the quit's Save anyway did not write Nine")
+
+
+def recovered_over_changed_files(session):
+    profile = session.profile
+    desktop = session.start(name="crashing")
+    control = desktop.control()
+    files = {}
+    for name in ("u", "v"):
+        model, path = part_with_file(control, profile, name)
+        control.call("apply_operations", {"modelId": model, "ops": grow(f"kept_{name}")})
+        kept = desktop.invoke("recovery_snapshot", {"modelId": model})
+        check("ok" in kept, f"no snapshot of {name}: {kept}")
+        files[name] = path
+    others = {name: theirs(control, profile, f"other_{name}", f"o_{name}") for name in files}
+    control.close()
+    step("kill -9; another program renames a part over u.vtpt and writes v.vtpt in place")
+    desktop.kill()
+    renamed_over(files["u"], others["u"])
+    written_in_place(files["v"], others["v"])
+    desktop = session.start(name="recovering")
+    control = desktop.control()
+    text = desktop.recovery_offer()
+    check(text.count("the file changed on disk since") == 2, f"the offer: {text}")
+    desktop.click_text(f"{OFFER} button", "Recover all")
+    held = {}
+    for name in files:
+        found = wait_for(lambda: (lambda ms: ms if ms and ms[0].get("dirty") else None)(models_of(control, files[name])),
+                         120, f"{name} is recovered")
+        check(f"kept_{name}" in feature_ids(control, found[0]["modelId"]), f"{name}'s recovered change is missing")
+        held[name] = found[0]["modelId"]
+    desktop.wait_page("document.body.innerText.includes('changed on disk')", 30, "the window says the files changed")
+    step("Ctrl+S of the recovered u asks; Cancel")
+    press_in_view(desktop, profile, "u", "ctrl+s")
+    question(desktop, "Ctrl+S of the recovered u asks before writing over u.vtpt")
+    answer(desktop, "Cancel")
+    check(read(files["u"]) == others["u"], "the recovered u was saved over the other program's part")
+    refused = control.request("save_part", {"modelId": held["v"], "path": files["v"]})
+    check("error" in refused and "changed on disk" in refused["error"].get("message", ""),
+          f"the client's save of the recovered v answered {refused}")
+    check(read(files["v"]) == others["v"], "the recovered v was saved over the other program's part")
+    control.close()
+
+
+def main(program):
+    # A run may name the parts it takes (comma-separated), to look at one alone.
+    parts = set(filter(None, os.environ.get("CHANGED_FILES_PARTS", "").split(","))) or \
+        {"same_bytes", "asked", "drawing", "questions", "recovery"}
+    with window_session(program) as session:
+        desktop = session.start()
+        control = desktop.control()
+        if "same_bytes" in parts:
+            same_bytes(desktop, control, session.profile)
+        if "asked" in parts:
+            asked_about_the_file(desktop, control, session.profile)
+        if "drawing" in parts:
+            drawing_asked(desktop, control, session.profile)
+        if "questions" in parts:
+            questions_save(desktop, control, session.profile, session)
+    if "recovery" in parts:
+        with window_session(program) as session:
+            recovered_over_changed_files(session)
+
+
+scenario(main)
