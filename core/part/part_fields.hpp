@@ -82,6 +82,16 @@ class Collector final : public base::json::FieldVisitor {
   std::size_t ids_depth_ = 0;  // the steps open inside a selector's ids; 0: none
 };
 
+// Keeps the expression texts alone: no path, no open steps.
+class ExpressionTextList final : public base::json::FieldVisitor {
+ public:
+  void expression(std::string_view text) override { texts_.emplace_back(text); }
+  std::vector<std::string> take() && { return std::move(texts_); }
+
+ private:
+  std::vector<std::string> texts_;
+};
+
 }  // namespace fields_detail
 
 // The answers of one walk over `record`'s fields.
@@ -90,6 +100,16 @@ PartFields part_fields(const T& record, unsigned questions) {
   fields_detail::Collector collect(questions);
   base::json::visit_fields(collect, record);
   return std::move(collect).take();
+}
+
+// The expression texts of `record` in written order, as part_fields gives
+// them without paths: a walk that keeps no other state, for a caller that
+// asks it of every feature (the regeneration's signature).
+template <class T>
+std::vector<std::string> expression_texts_of(const T& record) {
+  fields_detail::ExpressionTextList list;
+  base::json::visit_fields(list, record);
+  return std::move(list).take();
 }
 
 }  // namespace vantorel::core::part

@@ -230,10 +230,13 @@ TEST(PartFields, WithoutPathsTheAnswersAreTheSame) {
   const PartDocument document = document_of(all);
   const PartFields with = part_fields(document, kExpressionTexts | kSelectorIds | kFieldPaths);
   const PartFields without = part_fields(document, kExpressionTexts | kSelectorIds);
+  const std::vector<std::string> texts_alone = expression_texts_of(document);
   ASSERT_EQ(with.expression_texts.size(), without.expression_texts.size());
+  ASSERT_EQ(with.expression_texts.size(), texts_alone.size());
   for (std::size_t i = 0; i < with.expression_texts.size(); ++i) {
     EXPECT_EQ(without.expression_texts[i].path, "");
     EXPECT_EQ(without.expression_texts[i].text, with.expression_texts[i].text);
+    EXPECT_EQ(texts_alone[i], with.expression_texts[i].text);
   }
   ASSERT_EQ(with.selector_ids.size(), without.selector_ids.size());
   for (std::size_t i = 0; i < with.selector_ids.size(); ++i)

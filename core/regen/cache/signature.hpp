@@ -34,11 +34,7 @@ inline constexpr std::uint32_t kSignatureVersion = 4;
 // sketch text's words).
 template <class T>
 std::vector<std::string> expression_texts(const T& record) {
-  part::PartFields fields = part::part_fields(record, part::kExpressionTexts);
-  std::vector<std::string> texts;
-  texts.reserve(fields.expression_texts.size());
-  for (part::FieldText& f : fields.expression_texts) texts.push_back(std::move(f.text));
-  return texts;
+  return part::expression_texts_of(record);
 }
 
 // SipHash-1-3 under zero keys of: the previous signature (8 bytes LE), the
