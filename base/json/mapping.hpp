@@ -49,6 +49,7 @@
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <map>
@@ -517,7 +518,12 @@ class Record {
     f.optional = mapping_detail::IsOptional<M>::value;
     f.read = [member](Deserializer& d, T& out) { Mapping<M>::read(d, out.*member); };
     f.write = [member](Writer& w, const T& v) { Mapping<M>::write(w, v.*member); };
-    f.visit = [member](FieldVisitor& v, const T& value) { visit_fields(v, value.*member); };
+    // A plain function and the member's pointer, not a std::function: the
+    // walk is built for every field of every description that includes
+    // this header, though few callers walk.
+    static_assert(sizeof(member) <= sizeof(f.member));
+    std::memcpy(f.member, &member, sizeof(member));
+    f.visit = &visit_member<M>;
     if constexpr (mapping_detail::IsOptional<M>::value) {
       f.reset = [member](T& out) { (out.*member).reset(); };
     }
@@ -581,7 +587,7 @@ class Record {
     for (const Field& f : fields_) {
       if (f.skip && f.skip(v)) continue;
       visitor.member(f.name);
-      f.visit(visitor, v);
+      f.visit(f, visitor, v);
       visitor.leave();
     }
     visitor.end_record();
@@ -596,11 +602,19 @@ class Record {
     bool optional = false;
     std::function<void(Deserializer&, T&)> read;
     std::function<void(Writer&, const T&)> write;
-    std::function<void(FieldVisitor&, const T&)> visit;
+    void (*visit)(const Field&, FieldVisitor&, const T&) = nullptr;
+    unsigned char member[sizeof(int T::*)] = {};  // the field's member pointer
     std::function<void(T&)> reset;
     std::function<bool(const T&)> skip;  // empty: always written
     FloatSpelling spelling = nullptr;    // nullptr: the writer's current one
   };
+
+  template <class M>
+  static void visit_member(const Field& f, FieldVisitor& visitor, const T& value) {
+    M T::*member = nullptr;
+    std::memcpy(&member, f.member, sizeof(member));
+    visit_fields(visitor, value.*member);
+  }
 
   // The test that leaves a field out of the written text, from its flags; a
   // flag that cannot apply to the field's type is a broken description.
