@@ -34,15 +34,22 @@
 // field that reads as that field (a newtype) needs no description: map it
 // with a Mapping that forwards to the field's.
 //
+// visit_fields(visitor, value) walks a value's typed fields through the same
+// descriptions, in the order and under the keys its writer writes them (see
+// field_visitor.hpp). A mapping of its own may give a static
+// visit_fields(FieldVisitor&, const T&) beside its write; a mapping that
+// gives neither a description nor one is walked over the text it writes.
+//
 // Enums with data: a std::variant whose alternatives are the variants in
 // declaration order, described by an Enum (tagging form and one
 // VariantSpec per alternative) in an EnumMapping. Enums without data (a C++
 // enum) use UnitEnumMapping with a UnitEnum.
 #include <algorithm>
-#include <concepts>
 #include <array>
+#include <concepts>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <map>
@@ -56,6 +63,7 @@
 #include <vector>
 
 #include "base/json/deserializer.hpp"
+#include "base/json/field_visitor.hpp"
 #include "base/json/internal.hpp"
 #include "base/json/spelling.hpp"
 #include "base/json/value.hpp"
@@ -66,6 +74,9 @@ namespace vantorel::base::json {
 
 template <class T>
 struct Mapping;
+
+template <class T>
+void visit_fields(FieldVisitor& v, const T& value);
 
 template <class T>
 void read_as(Deserializer& d, T& out) {
@@ -91,6 +102,7 @@ struct Mapping<bool> {
     d.boolean(v);
   }
   static void write(Writer& w, bool v) { w.boolean(v); }
+  static constexpr bool kWalkedByShape = true;
 };
 
 namespace mapping_detail {
@@ -154,6 +166,7 @@ struct Mapping<I> {
     }
     w.u64(static_cast<std::uint64_t>(v));
   }
+  static constexpr bool kWalkedByShape = true;
 };
 
 // A count that refusals name "usize".
@@ -169,6 +182,7 @@ struct Mapping<Usize> {
     d.number(v);
   }
   static void write(Writer& w, Usize v) { w.u64(v.value); }
+  static constexpr bool kWalkedByShape = true;
 };
 
 template <class F>
@@ -192,6 +206,7 @@ struct Mapping<F> {
       w.f64(static_cast<double>(v));
     }
   }
+  static constexpr bool kWalkedByShape = true;
 };
 
 template <>
@@ -206,6 +221,7 @@ struct Mapping<std::string> {
     d.string(v);
   }
   static void write(Writer& w, const std::string& v) { w.string(v); }
+  static constexpr bool kWalkedByShape = true;
 };
 
 // The value null ("unit").
@@ -220,12 +236,14 @@ struct Mapping<Unit> {
     d.unit(v);
   }
   static void write(Writer& w, const Unit&) { w.null(); }
+  static constexpr bool kWalkedByShape = true;
 };
 
 template <>
 struct Mapping<Value> {
   static void read(Deserializer& d, Value& out);
   static void write(Writer& w, const Value& v) { w.value(v); }
+  static constexpr bool kWalkedByShape = true;
 };
 
 // ---------------------------------------------------------------------------
@@ -255,6 +273,7 @@ struct Mapping<std::optional<T>> {
       w.null();
     }
   }
+  static constexpr bool kWalkedByShape = true;
 };
 
 namespace mapping_detail {
@@ -298,6 +317,7 @@ struct Mapping<std::vector<T>> {
     d.seq(v);
   }
   static void write(Writer& w, const std::vector<T>& v) { mapping_detail::write_elements<T>(w, v); }
+  static constexpr bool kWalkedByShape = true;
 };
 
 template <class T, std::size_t N>
@@ -318,6 +338,7 @@ struct Mapping<std::array<T, N>> {
     d.seq(v);
   }
   static void write(Writer& w, const std::array<T, N>& v) { mapping_detail::write_elements<T>(w, v); }
+  static constexpr bool kWalkedByShape = true;
 };
 
 namespace mapping_detail {
@@ -358,6 +379,13 @@ void write_tuple(Writer& w, const Tuple& t) {
   w.end_array();
 }
 
+template <class Tuple>
+void visit_tuple(FieldVisitor& v, const Tuple& t) {
+  std::size_t index = 0;
+  std::apply([&](const auto&... e) { ((v.element(index++), visit_fields(v, e), v.leave()), ...); },
+             t);
+}
+
 }  // namespace mapping_detail
 
 namespace mapping_detail {
@@ -371,6 +399,7 @@ struct TupleMapping {
     d.seq(v);
   }
   static void write(Writer& w, const Tuple& v) { write_tuple(w, v); }
+  static constexpr bool kWalkedByShape = true;
 };
 
 }  // namespace mapping_detail
@@ -408,6 +437,7 @@ struct Mapping<std::map<std::string, T>> {
     }
     w.end_object();
   }
+  static constexpr bool kWalkedByShape = true;
 };
 
 // ---------------------------------------------------------------------------
@@ -488,6 +518,12 @@ class Record {
     f.optional = mapping_detail::IsOptional<M>::value;
     f.read = [member](Deserializer& d, T& out) { Mapping<M>::read(d, out.*member); };
     f.write = [member](Writer& w, const T& v) { Mapping<M>::write(w, v.*member); };
+    // A plain function and the member's pointer, not a std::function: the
+    // walk is built for every field of every description that includes
+    // this header, though few callers walk.
+    static_assert(sizeof(member) <= sizeof(f.member));
+    std::memcpy(f.member, &member, sizeof(member));
+    f.visit = &visit_member<M>;
     if constexpr (mapping_detail::IsOptional<M>::value) {
       f.reset = [member](T& out) { (out.*member).reset(); };
     }
@@ -544,6 +580,20 @@ class Record {
     }
   }
 
+  // The members as write_members writes them, to a field visitor; the
+  // record's type stands around them.
+  void visit_members(FieldVisitor& visitor, const T& v) const {
+    visitor.begin_record(typeid(T));
+    for (const Field& f : fields_) {
+      if (f.skip && f.skip(v)) continue;
+      visitor.member(f.name);
+      f.visit(f, visitor, v);
+      visitor.leave();
+    }
+    visitor.end_record();
+  }
+  void visit(FieldVisitor& visitor, const T& v) const { visit_members(visitor, v); }
+
  private:
   struct Field {
     std::string name;
@@ -552,10 +602,19 @@ class Record {
     bool optional = false;
     std::function<void(Deserializer&, T&)> read;
     std::function<void(Writer&, const T&)> write;
+    void (*visit)(const Field&, FieldVisitor&, const T&) = nullptr;
+    unsigned char member[sizeof(int T::*)] = {};  // the field's member pointer
     std::function<void(T&)> reset;
     std::function<bool(const T&)> skip;  // empty: always written
     FloatSpelling spelling = nullptr;    // nullptr: the writer's current one
   };
+
+  template <class M>
+  static void visit_member(const Field& f, FieldVisitor& visitor, const T& value) {
+    M T::*member = nullptr;
+    std::memcpy(&member, f.member, sizeof(member));
+    visit_fields(visitor, value.*member);
+  }
 
   // The test that leaves a field out of the written text, from its flags; a
   // flag that cannot apply to the field's type is a broken description.
@@ -692,8 +751,10 @@ class TupleRecord {
 
   template <class M>
   TupleRecord& element(M T::*member) {
-    elements_.push_back(Element{[member](Deserializer& d, T& out) { Mapping<M>::read(d, out.*member); },
-                                [member](Writer& w, const T& v) { Mapping<M>::write(w, v.*member); }});
+    elements_.push_back(
+        Element{[member](Deserializer& d, T& out) { Mapping<M>::read(d, out.*member); },
+                [member](Writer& w, const T& v) { Mapping<M>::write(w, v.*member); },
+                [member](FieldVisitor& f, const T& v) { visit_fields(f, v.*member); }});
     return *this;
   }
 
@@ -726,10 +787,21 @@ class TupleRecord {
     w.end_array();
   }
 
+  void visit(FieldVisitor& visitor, const T& v) const {
+    visitor.begin_record(typeid(T));
+    for (std::size_t i = 0; i < elements_.size(); ++i) {
+      visitor.element(i);
+      elements_[i].visit(visitor, v);
+      visitor.leave();
+    }
+    visitor.end_record();
+  }
+
  private:
   struct Element {
     std::function<void(Deserializer&, T&)> read;
     std::function<void(Writer&, const T&)> write;
+    std::function<void(FieldVisitor&, const T&)> visit;
   };
   std::string name_;
   std::vector<Element> elements_;
@@ -949,6 +1021,53 @@ class Enum {
     });
   }
 
+  // The fields as write writes them: the tag member (internal and adjacent
+  // forms), the member named by the tag (external form), the payload.
+  void visit(FieldVisitor& visitor, const V& v) const {
+    const std::size_t k = v.index();
+    const VariantSpec& s = variants_[k];
+    dispatch(k, [&](auto index) {
+      using Alt = std::variant_alternative_t<decltype(index)::value, V>;
+      const Alt& alt = std::get<decltype(index)::value>(v);
+      switch (form_.tagging) {
+        case Tagging::kExternal:
+          if (s.kind == VariantKind::kUnit) {
+            visitor.string(s.name);
+            return;
+          }
+          visitor.member(s.name);
+          visit_payload<Alt>(visitor, alt, s.kind);
+          visitor.leave();
+          return;
+        case Tagging::kInternal:
+          visitor.member(form_.tag);
+          visitor.string(s.name);
+          visitor.leave();
+          if constexpr (mapping_detail::HasRecord<Alt>) {
+            if (s.kind != VariantKind::kUnit) Mapping<Alt>::record().visit_members(visitor, alt);
+          }
+          return;
+        case Tagging::kAdjacent:
+          visitor.member(form_.tag);
+          visitor.string(s.name);
+          visitor.leave();
+          if (s.kind != VariantKind::kUnit) {
+            visitor.member(form_.content);
+            visit_payload<Alt>(visitor, alt, s.kind);
+            visitor.leave();
+          }
+          return;
+        case Tagging::kUntagged:
+          if (s.kind == VariantKind::kUnit) {
+            visitor.null();
+          } else {
+            visit_payload<Alt>(visitor, alt, s.kind);
+          }
+          return;
+      }
+    });
+  }
+
  private:
   template <class F>
   static void dispatch(std::size_t k, F&& f) {
@@ -985,6 +1104,17 @@ class Enum {
       }
     }
     Mapping<Alt>::write(w, alt);
+  }
+
+  template <class Alt>
+  static void visit_payload(FieldVisitor& visitor, const Alt& alt, VariantKind kind) {
+    if constexpr (mapping_detail::IsTuple<Alt>::value) {
+      if (kind == VariantKind::kTuple) {
+        mapping_detail::visit_tuple(visitor, alt);
+        return;
+      }
+    }
+    visit_fields(visitor, alt);
   }
 
   // Reads variant k's payload of a form other than unit through `source`.
@@ -1234,6 +1364,16 @@ class UnitEnum {
     panic("JSON enum " + name_ + ": value without a name");
   }
 
+  void visit(FieldVisitor& visitor, E v) const {
+    for (const Entry& e : entries_) {
+      if (e.value == v) {
+        visitor.string(e.name);
+        return;
+      }
+    }
+    panic("JSON enum " + name_ + ": value without a name");
+  }
+
  private:
   std::string name_;
   std::vector<Entry> entries_;
@@ -1246,5 +1386,162 @@ struct UnitEnumMapping {
   static void read(Deserializer& d, E& out) { Mapping<E>::description().read(d, out); }
   static void write(Writer& w, E v) { Mapping<E>::description().write(w, v); }
 };
+
+// ---------------------------------------------------------------------------
+// Field walks
+
+namespace mapping_detail {
+
+template <class T>
+concept HasFieldWalk = requires(FieldVisitor& v, const T& value) {
+  Mapping<T>::visit_fields(v, value);
+};
+
+// The standard mappings above, which a walk follows by the value's shape (a
+// mapping of its own for a standard type, such as a map read its own way,
+// has no such mark).
+template <class T>
+concept WalkedByShape = requires {
+  Mapping<T>::kWalkedByShape;
+};
+
+// Whether Mapping<T> writes through the description that Base reads it by
+// (it derives from Base and keeps Base's write), so that a walk may follow
+// the description.
+template <class T, class Base, class Arg>
+constexpr bool writes_as() {
+  if constexpr (std::is_base_of_v<Base, Mapping<T>>) {
+    return static_cast<void (*)(Writer&, Arg)>(&Mapping<T>::write) == &Base::write;
+  } else {
+    return false;
+  }
+}
+
+template <class T>
+struct IsVector : std::false_type {};
+template <class E, class A>
+struct IsVector<std::vector<E, A>> : std::true_type {};
+template <class T>
+struct IsArray : std::false_type {};
+template <class E, std::size_t N>
+struct IsArray<std::array<E, N>> : std::true_type {};
+template <class T>
+struct IsPair : std::false_type {};
+template <class A, class B>
+struct IsPair<std::pair<A, B>> : std::true_type {};
+template <class T>
+struct IsStringMap : std::false_type {};
+template <class E>
+struct IsStringMap<std::map<std::string, E>> : std::true_type {};
+
+// A Value as Writer::value writes it: object members in the map's order.
+inline void visit_value(FieldVisitor& v, const Value& value) {
+  switch (value.kind()) {
+    case Value::Kind::kNull:
+      v.null();
+      return;
+    case Value::Kind::kBool:
+      v.boolean(value.as_bool());
+      return;
+    case Value::Kind::kNumber: {
+      const Number& n = value.as_number();
+      if (n.is_u64()) {
+        v.unsigned_integer(n.u64());
+      } else if (n.is_i64()) {
+        v.signed_integer(n.i64());
+      } else {
+        v.number(n.f64());
+      }
+      return;
+    }
+    case Value::Kind::kString:
+      v.string(value.as_string());
+      return;
+    case Value::Kind::kArray: {
+      const Value::Array& elements = value.as_array();
+      for (std::size_t i = 0; i < elements.size(); ++i) {
+        v.element(i);
+        visit_value(v, elements[i]);
+        v.leave();
+      }
+      return;
+    }
+    case Value::Kind::kObject:
+      for (const Member& m : value.as_object().members()) {
+        v.member(m.key);
+        visit_value(v, m.value);
+        v.leave();
+      }
+      return;
+  }
+}
+
+template <class Range>
+void visit_elements(FieldVisitor& v, const Range& elements) {
+  std::size_t index = 0;
+  for (const auto& e : elements) {
+    v.element(index++);
+    visit_fields(v, e);
+    v.leave();
+  }
+}
+
+}  // namespace mapping_detail
+
+template <class T>
+void visit_fields(FieldVisitor& v, const T& value) {
+  if constexpr (mapping_detail::HasFieldWalk<T>) {
+    Mapping<T>::visit_fields(v, value);
+  } else if constexpr (!mapping_detail::WalkedByShape<T>) {
+    if constexpr (mapping_detail::writes_as<T, RecordMapping<T>, const T&>()) {
+      Mapping<T>::record().visit(v, value);
+    } else if constexpr (mapping_detail::writes_as<T, EnumMapping<T>, const T&>()) {
+      Mapping<T>::description().visit(v, value);
+    } else if constexpr (mapping_detail::writes_as<T, UnitEnumMapping<T>, T>()) {
+      Mapping<T>::description().visit(v, value);
+    } else {
+      Writer w;
+      Mapping<T>::write(w, value);
+      visit_written_text(v, w.text());
+    }
+  } else if constexpr (std::is_same_v<T, bool>) {
+    v.boolean(value);
+  } else if constexpr (std::is_integral_v<T> && !std::is_same_v<T, char>) {
+    if constexpr (std::is_signed_v<T>) {
+      if (value < 0) {
+        v.signed_integer(value);
+        return;
+      }
+    }
+    v.unsigned_integer(static_cast<std::uint64_t>(value));
+  } else if constexpr (std::is_same_v<T, Usize>) {
+    v.unsigned_integer(value.value);
+  } else if constexpr (std::is_floating_point_v<T>) {
+    v.number(static_cast<double>(value));
+  } else if constexpr (std::is_same_v<T, std::string>) {
+    v.string(value);
+  } else if constexpr (std::is_same_v<T, Unit>) {
+    v.null();
+  } else if constexpr (std::is_same_v<T, Value>) {
+    mapping_detail::visit_value(v, value);
+  } else if constexpr (mapping_detail::IsOptional<T>::value) {
+    if (value) {
+      visit_fields(v, *value);
+    } else {
+      v.null();
+    }
+  } else if constexpr (mapping_detail::IsVector<T>::value || mapping_detail::IsArray<T>::value) {
+    mapping_detail::visit_elements(v, value);
+  } else if constexpr (mapping_detail::IsTuple<T>::value || mapping_detail::IsPair<T>::value) {
+    mapping_detail::visit_tuple(v, value);
+  } else {
+    static_assert(mapping_detail::IsStringMap<T>::value, "a standard mapping without a walk");
+    for (const auto& [key, e] : value) {
+      v.member(key);
+      visit_fields(v, e);
+      v.leave();
+    }
+  }
+}
 
 }  // namespace vantorel::base::json

@@ -7,7 +7,9 @@
 
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <variant>
@@ -938,6 +940,157 @@ TEST(EnumMapping, AdjacentAndUntaggedStructVariantsReadFromObjectsOnly) {
   check_cases<PointOrName>({{"[1,2,3]", "ok", "="}, {R"("p")", "ok", "="}});
   const UntaggedOp read = from_text<UntaggedOp>(R"({"id":"f","depth":1})").value();
   EXPECT_EQ(std::get<AddFeature<kUntagged>>(read).id, "f");
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Field walks: the leaves of the written text, under its paths, in its order.
+
+// "path=leaf" for each leaf a walk reports; a float that is not finite is
+// the null the text holds.
+namespace walk_fixture {
+
+class FieldTrail final : public FieldVisitor {
+ public:
+  void member(std::string_view key) override {
+    marks_.push_back(path_.size());
+    if (!path_.empty()) path_ += '.';
+    path_ += key;
+  }
+  void element(std::size_t index) override {
+    marks_.push_back(path_.size());
+    path_ += "[" + std::to_string(index) + "]";
+  }
+  void leave() override {
+    path_.resize(marks_.back());
+    marks_.pop_back();
+  }
+  void null() override { note("null"); }
+  void boolean(bool v) override { note(v ? "true" : "false"); }
+  void unsigned_integer(std::uint64_t v) override { note("u" + std::to_string(v)); }
+  void signed_integer(std::int64_t v) override { note("i" + std::to_string(v)); }
+  void number(double v) override { note(std::isfinite(v) ? "f" + std::to_string(v) : "null"); }
+  void string(std::string_view v) override { note("s" + std::string(v)); }
+  std::vector<std::string> trail;
+
+ private:
+  void note(const std::string& leaf) { trail.push_back(path_ + "=" + leaf); }
+  std::string path_;
+  std::vector<std::size_t> marks_;
+};
+
+// The same read from a written text.
+class TextTrail final : public Visitor {
+ public:
+  explicit TextTrail(std::vector<std::string>& trail) : trail_(trail) {}
+  std::string expecting() const override { return "any value"; }
+  void visit_bool(bool v) override { note(v ? "true" : "false"); }
+  void visit_u64(std::uint64_t v) override { note("u" + std::to_string(v)); }
+  void visit_i64(std::int64_t v) override { note("i" + std::to_string(v)); }
+  void visit_f64(double v) override { note("f" + std::to_string(v)); }
+  void visit_str(std::string_view v) override { note("s" + std::string(v)); }
+  void visit_unit() override { note("null"); }
+  void visit_none() override { note("null"); }
+  void visit_some(Deserializer& d) override { d.any(*this); }
+  void visit_seq(SeqAccess& s) override {
+    std::size_t index = 0;
+    while (s.next_element([&](Deserializer& d) {
+      const std::size_t mark = path_.size();
+      path_ += "[" + std::to_string(index) + "]";
+      d.any(*this);
+      path_.resize(mark);
+    })) {
+      ++index;
+    }
+  }
+  void visit_map(MapAccess& m) override {
+    std::size_t mark = path_.size();
+    while (m.next_key([&](std::string_view key) {
+      mark = path_.size();
+      if (!path_.empty()) path_ += '.';
+      path_ += key;
+    })) {
+      m.next_value([&](Deserializer& d) { d.any(*this); });
+      path_.resize(mark);
+    }
+  }
+
+ private:
+  void note(const std::string& leaf) { trail_.push_back(path_ + "=" + leaf); }
+  std::vector<std::string>& trail_;
+  std::string path_;
+};
+
+struct TrailProbe {
+  std::vector<std::string> trail;
+};
+}  // namespace walk_fixture
+
+template <>
+struct Mapping<walk_fixture::TrailProbe> {
+  static void read(Deserializer& d, walk_fixture::TrailProbe& out) {
+    walk_fixture::TextTrail v(out.trail);
+    d.any(v);
+  }
+};
+
+// A mapping of its own, with neither a description nor a walk: walked over
+// the value it writes.
+namespace walk_fixture {
+struct Opaque {
+  double x = 0;
+};
+}  // namespace walk_fixture
+template <>
+struct Mapping<walk_fixture::Opaque> {
+  static void write(Writer& w, const walk_fixture::Opaque& v) {
+    w.begin_object();
+    w.key("z");
+    w.f64(v.x);
+    w.key("a");
+    w.begin_array();
+    w.null();
+    w.string("q");
+    w.end_array();
+    w.end_object();
+  }
+};
+
+namespace {
+
+using namespace walk_fixture;
+
+template <class T>
+void expect_walk_follows_text(const T& value) {
+  FieldTrail walk;
+  visit_fields(walk, value);
+  auto read = from_text<TrailProbe>(to_text(value));
+  ASSERT_TRUE(read.has_value());
+  EXPECT_EQ(walk.trail, read.value().trail);
+  EXPECT_FALSE(walk.trail.empty());
+}
+
+TEST(FieldWalk, EachFormReportsTheWrittenLeavesInOrder) {
+  const double nan = std::nan("");
+  expect_walk_follows_text(Holder{
+      Rename{"r", std::nullopt},
+      {Shape(Unit{}), Shape(2.5), Shape(std::tuple<double, double>(1, -2)), Shape(Rect{3, nan})},
+      Logical::kTrue});
+  expect_walk_follows_text(Holder{Add{7}, {}, std::nullopt});
+  expect_walk_follows_text(Holder{Noop{}, {}, Logical::kUnknown});
+  expect_walk_follows_text(Edit(Draw{{Shape(Rect{1, 2})}, Op(Rebuild{}), Side::kRight}));
+  expect_walk_follows_text(
+      std::vector<Segment>{Segment(Rect{1, 2}), Segment(4.0), Segment(Unit{})});
+  expect_walk_follows_text(std::vector<Pair2>{{1.5, "b"}, {-0.0, ""}});
+  expect_walk_follows_text(
+      std::vector<Parameter>{{"w", Expr(2.0), "mm", std::nullopt}, {"h", Expr("w/2"), {}, 1.0}});
+  expect_walk_follows_text(Args{"m", std::nullopt, Usize{9}, true});
+  expect_walk_follows_text(
+      std::map<std::string, std::pair<std::int64_t, bool>>{{"b", {-3, true}}, {"a", {4, false}}});
+  expect_walk_follows_text(std::optional<std::array<double, 3>>({1, nan, -1e300 * 1e300}));
+  expect_walk_follows_text(parse(R"({"k":[1,-2,2.5,null,"s",{"b":true}]})").value());
+  expect_walk_follows_text(std::vector<Opaque>{{1.0}, {nan}});
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "base/json/writer.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -71,6 +72,82 @@ struct Writer::Builder {
   }
 };
 
+// The open objects of a key-ordered writer, innermost last, and the members
+// written into them. A member's text (its key, the colon, its value) is
+// written where it comes; when its object closes, the members' texts are
+// put in key order in place.
+struct Writer::KeyOrder {
+  struct Member {
+    std::size_t key_at = 0;  // in `keys`
+    std::size_t key_size = 0;
+    std::size_t begin = 0;  // in the text, at its key
+    std::size_t end = 0;    // set when its object closes
+  };
+  struct Object {
+    std::size_t begin = 0;         // in the text, after the brace
+    std::size_t first_member = 0;  // in `members`
+    std::size_t first_key = 0;     // in `keys`
+  };
+  std::vector<Object> open;
+  std::vector<Member> members;
+  std::string keys;
+  std::string moved;    // an object's text while its members move
+  std::string spelled;  // a number in the first spelling
+
+  std::string_view key_of(const Member& m) const {
+    return std::string_view(keys).substr(m.key_at, m.key_size);
+  }
+
+  void open_object(std::size_t begin) {
+    open.push_back(Object{begin, members.size(), keys.size()});
+  }
+
+  void member(std::string_view key, std::size_t begin) {
+    members.push_back(Member{keys.size(), key.size(), begin, 0});
+    keys.append(key);
+  }
+
+  // Puts the innermost object's members, which end at `out`'s end, in key
+  // order, the last of a key written twice kept (as the reader keeps it).
+  void close_object(std::string& out) {
+    const Object o = open.back();
+    open.pop_back();
+    const auto first = members.begin() + static_cast<std::ptrdiff_t>(o.first_member);
+    const auto last = members.end();
+    for (auto m = first; m != last; ++m) m->end = m + 1 != last ? (m + 1)->begin - 1 : out.size();
+    bool ordered = true;
+    for (auto m = first; m != last && ordered; ++m)
+      ordered = m == first || key_of(*(m - 1)) < key_of(*m);
+    if (!ordered) {
+      const auto before = [this](const Member& a, const Member& b) {
+        return key_of(a) < key_of(b);
+      };
+      if (last - first <= 16) {
+        // Insertion sort: stable, and no buffer for the small objects
+        // records are made of.
+        for (auto m = first + 1; m < last; ++m) {
+          for (auto k = m; k != first && before(*k, *(k - 1)); --k) std::iter_swap(k, k - 1);
+        }
+      } else {
+        std::stable_sort(first, last, before);
+      }
+      moved.assign(out, o.begin, std::string::npos);
+      out.resize(o.begin);
+      for (auto m = first; m != last; ++m) {
+        if (m + 1 != last && key_of(*m) == key_of(*(m + 1))) continue;
+        if (out.size() != o.begin) out.push_back(',');
+        out.append(moved, m->begin - o.begin, m->end - m->begin);
+      }
+    }
+    members.erase(first, last);
+    keys.resize(o.first_key);
+  }
+
+  // A finite number as the reader takes its spelling and the default
+  // spelling writes that again.
+  void append_number(std::string& out, double v, FloatSpelling spelling);
+};
+
 Writer::Writer(WriteOptions options) : options_(options) {}
 Writer::Writer(WriteOptions options, std::string buffer) : options_(options), out_(std::move(buffer)) {}
 Writer::~Writer() = default;
@@ -80,6 +157,12 @@ Writer& Writer::operator=(Writer&&) noexcept = default;
 Writer Writer::value_builder() {
   Writer w;
   w.build_ = std::make_unique<Builder>();
+  return w;
+}
+
+Writer Writer::in_key_order(FloatSpelling spelling) {
+  Writer w(WriteOptions{false, spelling});
+  w.order_ = std::make_unique<KeyOrder>();
   return w;
 }
 
@@ -170,6 +253,24 @@ void append_decimal(std::string& out, I v) {
 
 }  // namespace
 
+void Writer::KeyOrder::append_number(std::string& out, double v, FloatSpelling spelling) {
+  if (spelling == nullptr) {
+    // The default spelling reads back to the same float.
+    append_json_float(out, v);
+    return;
+  }
+  spelled.clear();
+  spelling(spelled, v);
+  const Number n = read_spelled_number(spelled);
+  if (n.is_u64()) {
+    append_decimal(out, n.u64());
+  } else if (n.is_i64()) {
+    append_decimal(out, n.i64());
+  } else {
+    append_json_float(out, n.f64());
+  }
+}
+
 void Writer::u64(std::uint64_t v) {
   if (build_) {
     build_->add(Value(Number::unsigned_integer(v)));
@@ -207,6 +308,8 @@ void Writer::f64(double v, FloatSpelling spelling) {
   before_value();
   if (!std::isfinite(v)) {
     out_.append("null");
+  } else if (order_) {
+    order_->append_number(out_, v, spelling);
   } else if (spelling != nullptr) {
     spelling(out_, v);
   } else {
@@ -223,7 +326,8 @@ void Writer::f32(float v) {
     }
     return;
   }
-  if (!std::isfinite(v) || options_.float_spelling != nullptr) {
+  // A key-ordered text holds the double its digits read to.
+  if (!std::isfinite(v) || options_.float_spelling != nullptr || order_) {
     f64(with_float_digits(v));
     return;
   }
@@ -313,6 +417,7 @@ void Writer::begin_object() {
   before_value();
   out_.push_back('{');
   has_element_.push_back('0');
+  if (order_) order_->open_object(out_.size());
 }
 
 void Writer::key(std::string_view k) {
@@ -323,6 +428,7 @@ void Writer::key(std::string_view k) {
   }
   if (has_element_.empty()) panic("JSON writer: key outside an object");
   next_item();
+  if (order_) order_->member(k, out_.size());
   escaped(k);
   out_.append(options_.pretty ? ": " : ":");
   after_key_ = true;
@@ -334,6 +440,7 @@ void Writer::end_object() {
     return;
   }
   if (has_element_.empty()) panic("JSON writer: end_object without an open object");
+  if (order_) order_->close_object(out_);
   close('}');
 }
 

@@ -13,6 +13,13 @@
 // values) and strings, objects keyed as the reader keys them. It lets a
 // writer that streams its text also hand a tree to callers that need one,
 // without writing and reading the text again.
+//
+// A writer made by Writer::in_key_order() writes the text that writing that
+// Value gives (json::to_text of it, compact, default spelling): each
+// object's members in key order (of a key written twice the last), each
+// number as the reader takes the spelling the writer's policy gives it and
+// the default spelling writes it again. It lets a caller that hashes a
+// value's canonical text write it once, without the tree in between.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -45,6 +52,9 @@ class Writer {
   // A writer that builds a Value (see the head of this file).
   static Writer value_builder();
   bool building() const { return build_ != nullptr; }
+  // A writer of the key-ordered text (see the head of this file); its
+  // numbers are first spelled by `spelling` (nullptr: the default).
+  static Writer in_key_order(FloatSpelling spelling);
   // The value built; null when nothing was written. Only for a builder.
   Value value() &&;
 
@@ -100,6 +110,8 @@ class Writer {
   bool after_key_ = false;
   struct Builder;
   std::unique_ptr<Builder> build_;
+  struct KeyOrder;
+  std::unique_ptr<KeyOrder> order_;
 };
 
 // Switches a writer's float spelling for the life of the scope.

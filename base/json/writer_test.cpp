@@ -248,5 +248,40 @@ TEST(Writer, AValueBuilderBuildsWhatReadingTheTextGives) {
   EXPECT_TRUE(Writer::value_builder().value().is_null());
 }
 
+// An object of more members than a short sort takes, in falling key order,
+// keys that escape among them (ordered by their bytes, not their escapes),
+// one key repeated, objects inside arrays inside objects.
+void write_wide(Writer& w) {
+  w.begin_object();
+  for (int k = 40; k > 0; --k) {
+    w.key("m" + std::to_string(k));
+    w.begin_array();
+    w.begin_object(), w.key("y"), w.u64(static_cast<std::uint64_t>(k)), w.key("x"), w.f64(k / 8.0),
+        w.end_object();
+    w.end_array();
+  }
+  w.key("m7"), w.string("again");
+  w.key("a\"b"), w.u64(1);
+  w.key("a!"), w.u64(2);
+  w.key(std::string_view("a\x01", 2)), w.u64(3);
+  w.end_object();
+}
+
+TEST(Writer, AKeyOrderedWriterWritesTheTextOfTheValueItsTextReadsTo) {
+  for (const FloatSpelling spelling :
+       {FloatSpelling{nullptr}, &append_integer_rule_float, &append_plain_float}) {
+    for (void (*write)(Writer&) : {&write_everything, &write_wide}) {
+      Writer text(WriteOptions{false, spelling});
+      write(text);
+      Writer ordered = Writer::in_key_order(spelling);
+      write(ordered);
+      EXPECT_EQ(ordered.text(), to_text(parse(text.text()).value())) << text.text();
+    }
+  }
+  Writer scalar = Writer::in_key_order(&append_integer_rule_float);
+  scalar.f64(12.0);
+  EXPECT_EQ(scalar.text(), "12");
+}
+
 }  // namespace
 }  // namespace vantorel::base::json

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "base/json/json.hpp"
+#include "core/part/part_fields.hpp"
 #include "core/part/values/writing.hpp"
 
 namespace vantorel::core::part {
@@ -12,10 +13,10 @@ namespace {
 namespace json = base::json;
 
 // The written text holds `null` exactly where a number was not finite:
-// absent members are left out, never written as null. So the guard writes
-// the document through the one writer every record has (no per-record walk
-// that could drift from it) and reads the text back, tracking the path of
-// each value.
+// absent members are left out, never written as null. A document's guard
+// walks its typed fields through the descriptions its writer follows; the
+// text of another record's writer is read back, tracking the path of each
+// value.
 struct NullPath {
   std::optional<std::string> found;
 };
@@ -84,9 +85,9 @@ struct Mapping<core::part::NullPath> {
 namespace vantorel::core::part {
 
 std::optional<std::string> find_non_finite_number(const PartDocument& document) {
-  std::string text;
-  PartDocument::write_compact_json(document, text);
-  return find_null_path(text);
+  PartFields fields = part_fields(document, kNonFiniteNumbers | kFieldPaths);
+  if (fields.non_finite_numbers.empty()) return std::nullopt;
+  return std::move(fields.non_finite_numbers.front());
 }
 
 std::optional<std::string> find_null_path(std::string_view text) {

@@ -1,11 +1,13 @@
 #include "core/part/part_document.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <string_view>
 #include <utility>
 
 #include "base/json/json.hpp"
+#include "core/part/part_fields.hpp"
 #include "core/part/values/writing.hpp"
 
 namespace vantorel::core::part {
@@ -48,25 +50,19 @@ bool has_revolve(const PartDocument& document) {
 }  // namespace
 
 bool names_faces_or_edges_by_id(const PartDocument& document) {
-  // Only face and edge selectors have a member "ids"; a text holding those
-  // letters is written escaped, so the compact text names ids exactly where
-  // a selector lists one.
-  std::string text;
-  PartDocument::write_compact_json(document, text);
-  constexpr std::string_view kIds = "\"ids\":[";
-  for (auto at = text.find(kIds); at != std::string::npos; at = text.find(kIds, at + kIds.size()))
-    if (at + kIds.size() < text.size() && text[at + kIds.size()] != ']') return true;
-  return false;
+  const PartFields fields = part_fields(document, kSelectorIds);
+  return std::any_of(fields.selector_ids.begin(), fields.selector_ids.end(),
+                     [](const FieldIds& f) { return !f.ids.empty(); });
 }
 
 bool whole_flat_sides(const PartDocument& document) {
-  if (document.face_numbering) return *document.face_numbering >= 2;
+  if (document.face_numbering) return *document.face_numbering >= kFaceNumberingWholeFlatSides;
   return !has_revolve(document) || !names_faces_or_edges_by_id(document);
 }
 
 void keep_face_numbering(const PartDocument& before, PartDocument& after) {
   if (after.face_numbering || !has_revolve(after) || !whole_flat_sides(before)) return;
-  if (names_faces_or_edges_by_id(after)) after.face_numbering = 2;
+  if (names_faces_or_edges_by_id(after)) after.face_numbering = kFaceNumberingWholeFlatSides;
 }
 
 base::Result<PartDocument, std::string> read_part_document(const base::json::Value& value) {

@@ -37,6 +37,13 @@ struct FeatureList : std::vector<Feature> {
   FeatureList(std::vector<Feature> features) : std::vector<Feature>(std::move(features)) {}  // NOLINT
 };
 
+// The values of faceNumbering. Quarter sides: each flat side (a disc or
+// ring across the axis) four quarter faces, as parts written before whole
+// sides have them and may name them by id. Whole flat sides: one face each
+// (any later value numbers them so too).
+inline constexpr std::uint32_t kFaceNumberingQuarterSides = 1;
+inline constexpr std::uint32_t kFaceNumberingWholeFlatSides = 2;
+
 struct PartDocument {
   std::string schema;  // "vantorel.part/1" once validated; any text reads
   std::string name;
@@ -51,10 +58,9 @@ struct PartDocument {
   std::optional<Appearance> appearance;
   BodyStyles body_styles;
   // How a revolve of a full turn (and a hole's turned tool) numbers the
-  // faces it makes: 1, each flat side (a disc or ring across the axis) four
-  // quarter faces, as parts written before whole sides have them and may
-  // name them by id; 2, one face each. Absent: 1 when the document names a face or an edge by id,
-  // 2 otherwise (see whole_flat_sides).
+  // faces it makes: kFaceNumberingQuarterSides or kFaceNumberingWholeFlatSides.
+  // Absent: quarter sides when the document names a face or an edge by id,
+  // whole flat sides otherwise (see whole_flat_sides).
   std::optional<std::uint32_t> face_numbering;
 
   bool operator==(const PartDocument&) const = default;
@@ -112,6 +118,9 @@ struct Mapping<core::part::FeatureList> {
   static void read(Deserializer& d, core::part::FeatureList& out);
   static void write(Writer& w, const core::part::FeatureList& v) {
     Mapping<std::vector<core::part::Feature>>::write(w, v);
+  }
+  static void visit_fields(FieldVisitor& f, const core::part::FeatureList& v) {
+    json::visit_fields<std::vector<core::part::Feature>>(f, v);
   }
 };
 

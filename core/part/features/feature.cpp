@@ -298,4 +298,31 @@ void Mapping<Feature>::write(Writer& w, const Feature& v) {
   w.end_object();
 }
 
+void Mapping<Feature>::visit_fields(FieldVisitor& f, const Feature& v) {
+  f.begin_record(typeid(Feature));
+  f.member("id");
+  f.string(v.id);
+  f.leave();
+  if (v.name) {
+    f.member("name");
+    f.string(*v.name);
+    f.leave();
+  }
+  if (v.suppressed) {
+    f.member("suppressed");
+    f.boolean(true);
+    f.leave();
+  }
+  f.member("type");
+  f.string(core::part::feature_kind_name(v.kind));
+  f.leave();
+  std::visit(
+      [&](const auto& held) {
+        const auto& body = core::part::feature_detail::unboxed(held);
+        Mapping<std::decay_t<decltype(body)>>::record().visit_members(f, body);
+      },
+      v.kind);
+  f.end_record();
+}
+
 }  // namespace vantorel::base::json

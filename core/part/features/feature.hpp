@@ -121,6 +121,8 @@ struct Mapping<core::part::Feature> {
   // "id", "name" when set, "suppressed" only when true, "type", then the
   // body's members.
   static void write(Writer& w, const core::part::Feature& v);
+  // The members as write writes them.
+  static void visit_fields(FieldVisitor& f, const core::part::Feature& v);
 };
 
 }  // namespace vantorel::base::json

@@ -95,6 +95,9 @@ template <class T>
 struct Mapping<core::part::DeepBox<T>> {
   static void read(Deserializer& d, core::part::DeepBox<T>& out) { Mapping<T>::read(d, *out); }
   static void write(Writer& w, const core::part::DeepBox<T>& v) { Mapping<T>::write(w, *v); }
+  static void visit_fields(FieldVisitor& f, const core::part::DeepBox<T>& v) {
+    json::visit_fields(f, *v);
+  }
 };
 
 template <>

@@ -4,26 +4,14 @@
 #include <string_view>
 
 namespace vantorel::core::part {
-namespace {
-
-thread_local std::vector<std::string>* expr_texts = nullptr;
-
-}  // namespace
 
 void write_expr(json::Writer& w, const Expr& e) {
   if (e.is_number()) {
     write_number(w, e.number());
   } else {
-    if (expr_texts != nullptr) expr_texts->push_back(e.text());
     w.string(e.text());
   }
 }
-
-ExprTextCollector::ExprTextCollector(std::vector<std::string>& out) : previous_(expr_texts) {
-  expr_texts = &out;
-}
-
-ExprTextCollector::~ExprTextCollector() { expr_texts = previous_; }
 
 }  // namespace vantorel::core::part
 

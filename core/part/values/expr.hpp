@@ -48,20 +48,6 @@ struct Expr {
 // Writes an Expr: the number by the integer rule, the text as a string.
 void write_expr(json::Writer& w, const Expr& e);
 
-// While one lives, every text Expr written on its thread is appended to its
-// list. Every record writes its Expr fields through write_expr, so writing
-// a value lists all of its expression texts, whatever member holds them.
-class ExprTextCollector {
- public:
-  explicit ExprTextCollector(std::vector<std::string>& out);
-  ~ExprTextCollector();
-  ExprTextCollector(const ExprTextCollector&) = delete;
-  ExprTextCollector& operator=(const ExprTextCollector&) = delete;
-
- private:
-  std::vector<std::string>* previous_;
-};
-
 struct Parameter {
   std::string name;
   Expr value;
@@ -81,6 +67,13 @@ template <>
 struct Mapping<core::part::Expr> {
   static void read(Deserializer& d, core::part::Expr& out);
   static void write(Writer& w, const core::part::Expr& e) { core::part::write_expr(w, e); }
+  static void visit_fields(FieldVisitor& v, const core::part::Expr& e) {
+    if (e.is_number()) {
+      v.number(e.number());
+    } else {
+      v.expression(e.text());
+    }
+  }
 };
 
 template <>

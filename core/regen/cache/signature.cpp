@@ -12,41 +12,15 @@
 namespace vantorel::core::regen {
 namespace {
 
-void feed_whole_value(base::codec::SipHasher13& hash, const part::Feature& feature) {
-  hash.write(base::json::to_text(feature.to_value()));
-}
-
-// Feeds the text of the feature's value. Its expression texts are collected
-// as its records write them, so the caller holds a collector around it.
-// A sketch's entities become values one at a time, fed where a stand-in
-// entity stands in the text of the rest of the feature: the compact text of
-// an array is its elements' texts between commas, so the bytes are those of
-// the whole value's text, whose tree held about 13 bytes for each byte of a
-// drawing's file. The stand-in's strings are its type and id, which hold no
-// expression; its text cannot stand inside a string (whose quotes are
-// escaped), so it stands once, as the array's one element.
+// Feeds the compact text of the feature's value (the JSON value its text
+// reads to, written again: members in key order, numbers as they read),
+// written once in that order rather than as text read into a tree and
+// written again, whose tree held about 13 bytes for each byte of a
+// drawing's sketch.
 void feed_feature_value(base::codec::SipHasher13& hash, const part::Feature& feature) {
-  const auto* sketch = part::feature_body<part::Sketch>(feature.kind);
-  if (sketch == nullptr || sketch->entities.empty()) return feed_whole_value(hash, feature);
-  const part::SketchEntity stand_in = part::PointEntity{"entities stand-in", {0.0, 0.0}, false, std::nullopt};
-  part::Feature rest{feature.id, feature.name, feature.suppressed, part::FeatureKind(part::DeepBox<part::Sketch>())};
-  part::Sketch& rest_body = *part::feature_body<part::Sketch>(rest.kind);
-  rest_body.plane = sketch->plane;
-  rest_body.profiles = sketch->profiles;
-  rest_body.entities = {stand_in};
-  rest_body.constraints = sketch->constraints;
-  rest_body.dimensions = sketch->dimensions;
-  const std::string rest_text = base::json::to_text(rest.to_value());
-  const std::string stand_in_text = base::json::to_text(part::to_json_value(stand_in));
-  const std::size_t at = rest_text.find("[" + stand_in_text + "]");
-  if (at == std::string::npos || rest_text.find(stand_in_text, at + 2) != std::string::npos)
-    return feed_whole_value(hash, feature);
-  hash.write(std::string_view(rest_text).substr(0, at + 1));
-  for (std::size_t k = 0; k < sketch->entities.size(); ++k) {
-    if (k != 0) hash.write_u8(',');
-    hash.write(base::json::to_text(part::to_json_value(sketch->entities[k])));
-  }
-  hash.write(std::string_view(rest_text).substr(at + 1 + stand_in_text.size()));
+  base::json::Writer w = base::json::Writer::in_key_order(part::compact_options().float_spelling);
+  base::json::Mapping<part::Feature>::write(w, feature);
+  hash.write(w.text());
 }
 
 }  // namespace
@@ -55,14 +29,10 @@ std::uint64_t feature_signature(std::uint64_t previous, const part::Feature& fea
                                 const PartFiles* files) {
   base::codec::SipHasher13 hash;
   hash.write_u64(previous);
-  std::vector<std::string> texts;
-  {
-    // A fall back to the whole value writes the rest of the feature again:
-    // a text listed twice names nothing more.
-    part::ExprTextCollector collect(texts);
-    feed_feature_value(hash, feature);
-  }
+  feed_feature_value(hash, feature);
   hash.write_u8(0xFF);
+
+  const std::vector<std::string> texts = expression_texts(feature);
 
   std::vector<std::string> names;
   for (const std::string& text : texts) {

@@ -10,6 +10,7 @@
 #include "base/json/value.hpp"
 #include "core/part/expr/parameters.hpp"
 #include "core/part/features/feature.hpp"
+#include "core/part/part_fields.hpp"
 #include "core/part/values/expr.hpp"
 #include "core/part/values/writing.hpp"
 #include "core/regen/imports/part_files.hpp"
@@ -33,10 +34,7 @@ inline constexpr std::uint32_t kSignatureVersion = 4;
 // sketch text's words).
 template <class T>
 std::vector<std::string> expression_texts(const T& record) {
-  std::vector<std::string> texts;
-  part::ExprTextCollector collect(texts);
-  (void)part::to_compact_text(record);
-  return texts;
+  return part::expression_texts_of(record);
 }
 
 // SipHash-1-3 under zero keys of: the previous signature (8 bytes LE), the

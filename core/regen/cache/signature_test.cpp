@@ -122,12 +122,15 @@ std::uint64_t whole_value_signature(std::uint64_t previous, const part::Feature&
   return hash.finish();
 }
 
-// A sketch's entities are hashed one at a time, into the same bytes.
-TEST(FeatureSignature, ASketchHashesAsItsWholeValue) {
+// A feature's text, written once with its members in key order, is the
+// text of its whole value (read from its text and written again): a
+// sketch's entities and a plain-rule number among them, nested records,
+// selectors, an envelope whose members come before the body's.
+TEST(FeatureSignature, AFeatureHashesAsItsWholeValue) {
   part::ParameterScope params;
   params.values["w"] = 10.0;
   params.errors["h"] = "bad";
-  const char* const sketches[] = {
+  const char* const features[] = {
       R"({"id":"s1","type":"sketch","plane":{"base":"XY"},"entities":[{"type":"line","id":"a","start":[0,0],"end":[2.5,1e-7]}]})",
       R"({"id":"s2","name":"entities [x] \"q\"","suppressed":true,"type":"sketch","plane":{"base":"XZ","offset":"w"},)"
       R"("entities":[{"type":"circle","id":"c","center":[1,2],"radius":3},{"type":"point","id":"entities stand-in","at":[0,0]},)"
@@ -135,9 +138,16 @@ TEST(FeatureSignature, ASketchHashesAsItsWholeValue) {
       R"({"type":"text","id":"t","at":[0,0],"text":"w+h","height":2}],)"
       R"("constraints":[{"type":"fix","refs":["c.center"]}],"dimensions":[{"type":"radius","refs":["c"],"value":"w/2+h"}]})",
       R"({"id":"s3","type":"sketch","plane":{"base":"YZ"},"profiles":[{"kind":"circle","center":["w",0],"radius":"h"}],)"
-      R"("entities":[{"type":"spline","id":"s","points":[[0,0],[1,1],[2,0]],"kind":"control","degree":2}]})",
+      R"("entities":[{"type":"spline","id":"s","points":[[0,0],[1,1],[2,0]],"kind":"control","degree":2},)"
+      R"({"type":"point","id":"p","at":[1,2],"projected":{"edge":[1,0,2.5],"body":"b0"}}]})",
+      R"({"id":"h1","name":"Bore","type":"hole","plane":{"face":{"normal":"+Z"}},"points":[[0,0],[10,5]],)"
+      R"("diameter":6.6,"depth":"w-0.5","counterbore":{"diameter":11,"depth":6.5}})",
+      R"({"id":"f1","type":"fillet","edges":{"parallel":"Z","near":[[1,2,3]],"ids":[4,2]},"radius":1.5,"target":"b0"})",
+      R"({"id":"l1","type":"loft","sections":["s1","s2"],"ruled":false,"startCondition":{"type":"normal","weight":1.5}})",
+      R"({"id":"i1","type":"import","source":{"embedded":"a.step","name":"a.step"},"bodies":[0,2],)"
+      R"("transform":{"translate":[0,-0.25,1e20]}})",
   };
-  for (const char* text : sketches) {
+  for (const char* text : features) {
     const part::Feature f = feature(text);
     EXPECT_EQ(feature_signature(3, f, params), whole_value_signature(3, f, params)) << text;
   }
