@@ -8,7 +8,11 @@ import { linkViewport } from "./viewport_link";
 import { RenderModeMemory } from "../part/render_mode";
 
 const renderer = (): RendererLike => ({ domElement: { style: {} }, autoClear: true, setPixelRatio() {}, setSize() {}, clear() {}, render() {}, dispose() {} });
-const settle = () => new Promise((r) => setTimeout(r, 0));
+// The loaders take meshes in time slices of the page's clock, and a busy machine can end a slice after any step, so
+// the page gets enough turns for every step of these small meshes to have its own.
+const settle = async () => {
+  for (let i = 0; i < 50; i++) await new Promise((r) => setTimeout(r, 0));
+};
 const summary = (revision: number, meshPath: string): ModelSummary => ({
   modelId: "m1", name: "Bracket", kind: "part", revision,
   bodies: [{ bodyId: "b1", name: "Body", meshPath }],
