@@ -1328,11 +1328,14 @@ TEST(ViewOutlines, ASweptHandlesOutlineRunsOnAcrossItsBendsInTheDxf) {
   // tube's quarter faces where the profile's quarter points lie on them;
   // they stopped 0.455 mm short of the runs' lines (a handle 50 wide, bends
   // r 15), and in the iso view the bends' outlines ended 1 to 100 µm from
-  // the lines they run on into.
+  // the lines they run on into. Turned 30°, a seam running within the
+  // coverage tolerance of the outline for a way stopped 36 to 40 µm off it;
+  // turned 45°, a bend's outline running 2 to 3 µm beside the seam that
+  // takes the outline over stopped 1.9 to 2.7 µm off the seam.
   const struct {
     double width, bend, turn;
-  } cases[] = {{50, 15, 0},  {64, 15, 0},  {80, 20, 0}, {50, 15, 15},
-               {64, 20, 60}, {40, 15, 90}, {80, 15, 90}};
+  } cases[] = {{50, 15, 0},  {64, 15, 0},  {80, 20, 0},  {50, 15, 15}, {50, 15, 30}, {80, 20, 30},
+               {50, 15, 45}, {64, 15, 45}, {80, 20, 45}, {64, 20, 60}, {40, 15, 90}, {80, 15, 90}};
   for (const auto& c : cases) {
     SCOPED_TRACE("handle " + base::plain_number(c.width) + " wide, bends r " +
                  base::plain_number(c.bend) + ", profile turned " + base::plain_number(c.turn) +

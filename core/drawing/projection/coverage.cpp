@@ -18,7 +18,8 @@
 // only touches what covers it, never where the piece turns back over its
 // own drawn part; a drawn piece is a
 // run of consecutive drawn segments of one piece, too-short segments passed
-// over.
+// over, a curve's run carried on at an end where it meets a covered stretch
+// to the nearest point of the line covering it.
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
@@ -27,6 +28,7 @@
 #include <span>
 #include <vector>
 
+#include "base/checked.hpp"
 #include "core/drawing/projection/grids.hpp"
 #include "core/drawing/projection/projection_impl.hpp"
 #include "core/drawing/projection/tolerances.hpp"
@@ -275,6 +277,7 @@ struct PieceCover {
 }  // namespace
 
 std::vector<DrawnPiece> uncovered_runs(const std::vector<EdgePiece>& sorted,
+                                       std::span<const ProbedEdge> edges,
                                        const ProjectionScene& scene, const Frame& f) {
   SegmentGrid grid{std::max(f.size / kCoverCellDivisor, kMinCell), {}, {}};
   hold_scene_window(grid, scene, f);
@@ -315,16 +318,53 @@ std::vector<DrawnPiece> uncovered_runs(const std::vector<EdgePiece>& sorted,
                   [&](std::size_t i) { return state.size() - 1 - i; });
     cover.continue_runs(true);
     cover.continue_runs(false);
+    // A curve's run stopping at a stretch that a line drawn before covers
+    // ends off that line by up to the tolerance: a seam running beside a
+    // tube's outline for a way, or a bend's outline found on its mesh
+    // running a few micrometres beside the seam that takes the outline
+    // over, left its ends that far from any other line. The run is carried
+    // on to the nearest point of that line (a step no longer than the
+    // tolerance, too short to see, where a line's end must meet the line).
+    const bool carried = base::checked_at(edges, piece.edge).shape == EdgeShape::Curve;
+    const auto carry = [&](std::vector<Point2>& v, bool at_back) {
+      if (!carried || v.size() < 2) return;
+      const Point2 end = at_back ? v.back() : v.front();
+      // The run's own last segments, shorter than the tolerance, lie by its
+      // end too.
+      std::size_t own = 1;
+      for (double way = 0.0; own < v.size() && way <= tol; ++own)
+        way += at_back ? view_distance(v[v.size() - own], v[v.size() - own - 1])
+                       : view_distance(v[own - 1], v[own]);
+      const std::span<const Point2> mine =
+          at_back ? std::span<const Point2>(v.data() + v.size() - own, own)
+                  : std::span<const Point2>(v.data(), own);
+      const std::optional<Point2> on = grid.nearest_elsewhere(end, tol, mine);
+      if (!on || !(view_distance(*on, end) > meet)) return;
+      grid.insert(end, *on);
+      if (at_back)
+        v.push_back(*on);
+      else
+        v.insert(v.begin(), *on);
+    };
     // A segment too short to see (an outline's crossings on two edges of
     // one triangle strip often meet in one point) is passed over: it broke
     // a face's outline into a piece a segment.
+    bool after_covered = false;  // the last segment not too short was covered
     for (std::size_t j = 0; j < state.size(); ++j) {
       if (state[j] == 0) continue;
       if (state[j] != 1) {
+        if (run) carry(run->view, true);
         flush();
+        after_covered = true;
         continue;
       }
-      if (!run) run = DrawnPiece{{p[j]}, piece.edge, piece.visible};
+      if (!run) {
+        run = DrawnPiece{{p[j]}, piece.edge, piece.visible};
+        run->view.push_back(p[j + 1]);
+        if (after_covered) carry(run->view, false);
+        after_covered = false;
+        continue;
+      }
       run->view.push_back(p[j + 1]);
     }
     flush();

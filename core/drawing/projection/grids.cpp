@@ -272,6 +272,34 @@ double SegmentGrid::distance_elsewhere(Point2 point, double t) const {
   return best <= t ? best : std::numeric_limits<double>::infinity();
 }
 
+std::optional<Point2> SegmentGrid::nearest_elsewhere(Point2 point, double t,
+                                                     std::span<const Point2> own) const {
+  const auto is_own = [&](const Segment& s) {
+    for (std::size_t i = 0; i + 1 < own.size(); ++i) {
+      const Point2 a = own[i], b = own[i + 1];
+      if ((s.pu == a.x && s.pv == a.y && s.qu == b.x && s.qv == b.y) ||
+          (s.pu == b.x && s.pv == b.y && s.qu == a.x && s.qv == a.y))
+        return true;
+    }
+    return false;
+  };
+  double best = t;
+  std::optional<Point2> foot;
+  any_segment(*this, point, t, [&](const Segment& s) {
+    if (ends_at(s, point) || is_own(s)) return false;
+    const double du = s.qu - s.pu, dv = s.qv - s.pv;
+    const double len2 = du * du + dv * dv;
+    const double tau =
+        len2 > 0.0 ? std::clamp(((point.x - s.pu) * du + (point.y - s.pv) * dv) / len2, 0.0, 1.0)
+                   : 0.0;
+    const Point2 q{s.pu + tau * du, s.pv + tau * dv};
+    const double dist = distance(point.x, point.y, q.x, q.y);
+    if (dist <= best) best = dist, foot = q;
+    return false;
+  });
+  return foot;
+}
+
 bool SegmentGrid::passes_elsewhere(Point2 point, double t, double meet) const {
   return any_segment(*this, point, std::max(t, meet), [&](const Segment& s) {
     if (ends_at(s, point)) return false;

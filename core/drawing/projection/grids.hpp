@@ -110,6 +110,11 @@ struct SegmentGrid {
   // How far the nearest stored segment that does not end at `point` lies
   // from it, of those within t (infinity where none is).
   double distance_elsewhere(Point2 point, double t) const;
+  // The nearest point of the stored segments within t of the point that
+  // neither end at it nor join two points that follow each other in `own`
+  // (none where no such segment is).
+  std::optional<Point2> nearest_elsewhere(Point2 point, double t,
+                                          std::span<const Point2> own = {}) const;
 
   // The chain of cell (i, j), or null where nothing was stored there.
   const Chain* list_at(std::int64_t i, std::int64_t j) const;

@@ -315,7 +315,7 @@ void draw_pieces(std::vector<EdgePiece>& pieces, const ProjectionScene& scene,
                  const std::vector<ProbedEdge>& edges, const Frame& f, ProjectedView& out,
                  std::vector<char>& drawn, std::vector<char>& visible) {
   {
-    const std::vector<DrawnPiece> runs = uncovered_runs(pieces, scene, f);
+    const std::vector<DrawnPiece> runs = uncovered_runs(pieces, edges, scene, f);
     std::vector<EdgePiece>().swap(pieces);  // the runs hold all that is drawn of them
     // Each run's curve is found on the pool (an arc's sweep takes an angle
     // at every point), the pieces listed in run order.

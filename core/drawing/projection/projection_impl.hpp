@@ -119,6 +119,7 @@ struct DrawnPiece {
   bool visible = true;
 };
 std::vector<DrawnPiece> uncovered_runs(const std::vector<EdgePiece>& sorted,
+                                       std::span<const ProbedEdge> edges,
                                        const ProjectionScene& scene, const Frame& f);
 
 // Step 10 (drawn_curves.cpp): the curve a run of edge e is drawn as. A
