@@ -329,6 +329,22 @@ TEST(OpenFileTest, AFileWrittenSinceItWasOpenedIsReadAgainOrSaidToDiffer) {
   }
 }
 
+// Only a regular file has a content key. A directory (a record naming "/"
+// as its file) made the stream's read throw inside a worker, and a FIFO
+// would have held the caller until something wrote to it.
+TEST(OpenFileTest, OnlyARegularFileHasAContentKey) {
+  TempFolder temp;
+  const fs::path file = temp.path() / "r0.vtpt";
+  write_file(file, "the part's bytes");
+  EXPECT_EQ(file_content_key_now(file), file_content_key(std::string_view("the part's bytes")));
+  const fs::path fifo = temp.path() / "pipe";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  for (const fs::path& other : {temp.path(), fs::path("/"), fifo, temp.path() / "missing"}) {
+    SCOPED_TRACE(other.string());
+    EXPECT_EQ(file_content_key_now(other), std::nullopt);
+  }
+}
+
 // Another program leaves the bytes as they were but not the file: touched,
 // written in place with its own bytes, or a copy of them renamed over it or
 // written after a delete. To the user nothing changed: an open answers the

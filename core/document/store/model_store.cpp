@@ -1,8 +1,11 @@
 #include "core/document/store/model_store.hpp"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <exception>
@@ -411,11 +414,28 @@ std::string file_content_key(std::string_view bytes) {
 }
 
 std::optional<std::string> file_content_key_now(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) return std::nullopt;
-  return file_content_key(bytes);
+  // Only a regular file has a content key: a directory fails its read with
+  // an exception from the stream, and a FIFO would hold the caller until
+  // something wrote to it, so both are opened without blocking and left.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return std::nullopt;
+  std::optional<std::string> key;
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+    std::string bytes;
+    char buf[1 << 16];
+    for (;;) {
+      const ssize_t n = ::read(fd, buf, sizeof buf);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        if (n == 0) key = file_content_key(bytes);
+        break;
+      }
+      bytes.append(buf, static_cast<std::size_t>(n));
+    }
+  }
+  ::close(fd);
+  return key;
 }
 
 bool file_is_known(const std::filesystem::path& path, const KnownFile& known) {
