@@ -1,11 +1,8 @@
 #include "core/document/store/model_store.hpp"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <exception>
@@ -19,6 +16,7 @@
 #include "base/codec/sha256.hpp"
 #include "base/freed_memory.hpp"
 #include "core/check/design/report.hpp"
+#include "core/document/files/file_access.hpp"
 #include "kernel/cancel/cancel.hpp"
 
 namespace vantorel::core::document {
@@ -414,28 +412,11 @@ std::string file_content_key(std::string_view bytes) {
 }
 
 std::optional<std::string> file_content_key_now(const std::filesystem::path& path) {
-  // Only a regular file has a content key: a directory fails its read with
-  // an exception from the stream, and a FIFO would hold the caller until
-  // something wrote to it, so both are opened without blocking and left.
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return std::nullopt;
-  std::optional<std::string> key;
-  struct stat st {};
-  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
-    std::string bytes;
-    char buf[1 << 16];
-    for (;;) {
-      const ssize_t n = ::read(fd, buf, sizeof buf);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) {
-        if (n == 0) key = file_content_key(bytes);
-        break;
-      }
-      bytes.append(buf, static_cast<std::size_t>(n));
-    }
-  }
-  ::close(fd);
-  return key;
+  // Only a regular file has a content key: a directory or a FIFO under the
+  // name is left (its stamp alone compares), not read.
+  const auto bytes = read_file_capped(path);
+  if (!bytes) return std::nullopt;
+  return file_content_key(std::span<const std::uint8_t>(bytes.value()));
 }
 
 bool file_is_known(const std::filesystem::path& path, const KnownFile& known) {
