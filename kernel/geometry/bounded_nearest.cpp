@@ -158,6 +158,19 @@ class Search {
   int k_ = 0;
 };
 
+// R, where every side is bounded and finite and none is reversed.
+std::optional<Rectangle> rectangle(const Surface& surface) {
+  const SurfaceParameterBounds range = surface.parameter_range();
+  const ParameterBound* ends[4] = {&range.first.first, &range.first.second, &range.second.first,
+                                   &range.second.second};
+  for (const ParameterBound* end : ends)
+    if (!end->is_bounded() || !std::isfinite(end->value)) return std::nullopt;
+  const Rectangle r{range.first.first.value, range.first.second.value, range.second.first.value,
+                    range.second.second.value};
+  if (r.u_min > r.u_max || r.v_min > r.v_max) return std::nullopt;
+  return r;
+}
+
 }  // namespace
 
 std::optional<Point2> bounded_nearest_parameter(const Surface& surface, const Point3& point) {
@@ -189,6 +202,13 @@ std::optional<Point2> bounded_nearest_parameter(const Surface& surface, const Po
     if (!std::isfinite(value)) return std::nullopt;
   if (r.u_min > r.u_max || r.v_min > r.v_max) return std::nullopt;
   return Search(surface, point, r).run(start);
+}
+
+std::optional<Point2> bounded_nearest_parameter(const Surface& surface, const Point3& point,
+                                                const Point2& start) {
+  const std::optional<Rectangle> r = rectangle(surface);
+  if (!r || !std::isfinite(start.x) || !std::isfinite(start.y)) return std::nullopt;
+  return Search(surface, point, *r).run(start);
 }
 
 }  // namespace vantorel::kernel::geometry

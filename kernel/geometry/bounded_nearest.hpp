@@ -26,4 +26,11 @@ namespace vantorel::kernel::geometry {
 std::optional<core::Point2> bounded_nearest_parameter(const Surface& surface,
                                                       const core::Point3& point);
 
+// The same search started from `start` (moved into R) in place of the grid's
+// best node: for a run of points along a curve, each searched from the foot
+// of the one before. The answer is a local foot, which the grid may beat.
+std::optional<core::Point2> bounded_nearest_parameter(const Surface& surface,
+                                                      const core::Point3& point,
+                                                      const core::Point2& start);
+
 }  // namespace vantorel::kernel::geometry

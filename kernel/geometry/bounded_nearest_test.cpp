@@ -75,6 +75,35 @@ TEST(BoundedNearestParameter, FindsTheMinimumBesideASaddleOfTheDistance) {
   }
 }
 
+// Started from a given point (one outside the rectangle is moved into it),
+// the search reaches the grid's answer, and stays in the rectangle.
+TEST(BoundedNearestParameter, ASearchFromAStartReachesTheGridsFoot) {
+  struct Case {
+    Surface surface;
+    Point3 target;
+    Point2 start;
+  };
+  const Case cases[] = {
+      {unit_square(), {1.5, 0.63, -0.2}, {0.1, 0.1}},
+      {unit_square(), {-1.0, -1.0, 1.0}, {3.0, -2.0}},
+      {saddle(), {0.1, 0.9, 2.0}, {0.3, 0.6}},
+      {saddle(), {0.5, 0.5, -0.6}, {0.45, 0.5}},
+  };
+  for (const Case& c : cases) {
+    const auto from_start = bounded_nearest_parameter(c.surface, c.target, c.start);
+    const auto from_grid = bounded_nearest_parameter(c.surface, c.target);
+    ASSERT_TRUE(from_start && from_grid);
+    EXPECT_NEAR(core::distance2(c.surface.evaluate(from_start->x, from_start->y), c.target),
+                core::distance2(c.surface.evaluate(from_grid->x, from_grid->y), c.target), 1e-12);
+    EXPECT_GE(from_start->x, 0.0);
+    EXPECT_LE(from_start->x, 1.0);
+    EXPECT_GE(from_start->y, 0.0);
+    EXPECT_LE(from_start->y, 1.0);
+  }
+  EXPECT_FALSE(bounded_nearest_parameter(unit_square(), {0.2, 0.4, 0.0},
+                                         {std::numeric_limits<double>::quiet_NaN(), 0.5}));
+}
+
 TEST(BoundedNearestParameter, ThePoleOfASphereLiesOnTheRectangleEdge) {
   const Surface sphere = SphericalSurface{Sphere{{0, 0, 0}, 1.0}};
   const auto uv = bounded_nearest_parameter(sphere, {0.0, 0.0, 3.0});

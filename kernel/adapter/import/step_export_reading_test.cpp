@@ -12,9 +12,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <functional>
 #include <numbers>
+#include <optional>
 #include <string>
 #include <variant>
 #include <vector>
@@ -692,30 +694,176 @@ TEST(StepExportReading, ShelledRoundsChamfersAndBarrelsAreExactAndReadBackAsTheB
 namespace vantorel::kernel::adapter {
 namespace {
 
-// Smooth lofts through three or four sections, whole or shelled 2 open at
-// the top. A loft between straight sides has faces linear across and curved
+// Smooth lofts through three or four sections, whole or shelled open at the
+// top. A loft between straight sides has faces linear across and curved
 // along the loft, which look like a cylinder through three points of their
-// rail but lie far off it: the file must still declare the uncertainty its
-// edges keep (the fit's, at most a few 1e-6), not that distance, and read
-// back as the body within 1e-6.
+// rail but lie far off it; a shelled loft's faces and rails are fitted
+// apart, and a rail strays from its faces between the points it was fitted
+// through. The file must declare an uncertainty that bounds every written
+// edge's distance from its faces, and no more than the fit's (a few 1e-6);
+// read back, and measured from the file alone, it must be the body within
+// 1e-6.
+
+// Gauss–Legendre on [−1, 1], 5 points: exact to degree 9, which holds the
+// flux integrand of a bicubic patch along either parameter.
+constexpr double kGaussAt[5] = {-0.9061798459386640, -0.5384693101056831, 0.0, 0.5384693101056831,
+                                0.9061798459386640};
+constexpr double kGaussWeight[5] = {0.2369268850561891, 0.4786286704993665, 0.5688888888888889,
+                                    0.4786286704993665, 0.2369268850561891};
+
+// The distinct knots of a spline, or none for another kind.
+std::vector<double> distinct(const geometry::KnotVec& knots) {
+  std::vector<double> out;
+  for (const double k : knots.as_slice())
+    if (out.empty() || k > out.back()) out.push_back(k);
+  return out;
+}
+std::vector<double> surface_knots(const sg::Surface& s, bool u) {
+  if (const auto* b = std::get_if<geometry::BsplineSurface<Point3>>(&s.kind))
+    return distinct(u ? b->u_knot_vec() : b->v_knot_vec());
+  if (const auto* n = std::get_if<geometry::NurbsSurface>(&s.kind))
+    return distinct(u ? n->u_knot_vec() : n->v_knot_vec());
+  return {};
+}
+std::vector<double> curve_knots(const sg::Curve& c) {
+  if (const auto* b = std::get_if<geometry::BsplineCurve<Point3>>(&c.kind))
+    return distinct(b->knot_vec());
+  if (const auto* n = std::get_if<geometry::NurbsCurve<core::Vector4>>(&c.kind))
+    return distinct(n->knot_vec());
+  return {};
+}
+
+// What a reader that trims each face by its edges' 3-D curves sees of the
+// face: the edges projected onto its surface as written (a foot point at
+// every quadrature point, searched from the one before), and over the
+// region they bound in the surface's parameters the flux of p/3,
+//   ∫∫ g du dv,  g = S·(S_u × S_v)/3,
+// by Green's theorem ∮ G dv with G = ∫ g du from the range's start along u
+// (or −∮ H du with H = ∫ g dv, along whichever parameter has fewer knot
+// spans), integrated piece by piece between the knots. The loops as read
+// run counter-clockwise about the surface's normal S_u × S_v (a face used
+// against it has them reversed), so `uv_area`, ∮ u dv, must be positive
+// where the written loops turn as the face's sense says, and the face's
+// flux is its sense times that of the surface.
+struct FaceFlux {
+  double flux = 0;
+  double uv_area = 0;
+};
+
+FaceFlux face_flux(const io::load::StepCompressedShell& shell,
+                   const io::load::StepCompressedFace& face) {
+  const sg::Surface& s = face.surface;
+  const std::vector<double> u_knots = surface_knots(s, true), v_knots = surface_knots(s, false);
+  const bool along_u = u_knots.size() <= v_knots.size();
+  const std::vector<double>& knots = along_u ? u_knots : v_knots;
+  const double base = knots.empty() ? 0.0 : knots.front();
+  const auto g = [&](double u, double v) {
+    return core::dot(s.evaluate(u, v) - Point3(0, 0, 0),
+                     core::cross(s.u_derivative(u, v), s.v_derivative(u, v))) /
+           3;
+  };
+  // ∫ g from `base` to x along the chosen parameter, the other held at y.
+  const auto primitive = [&](double x, double y) {
+    std::vector<double> ends{base};
+    for (const double k : knots)
+      if ((k > base && k < x) || (k < base && k > x)) ends.push_back(k);
+    ends.push_back(x);
+    std::sort(ends.begin(), ends.end());
+    double sum = 0;
+    for (std::size_t i = 0; i + 1 < ends.size(); ++i) {
+      const double h = ends[i + 1] - ends[i];
+      for (int k = 0; k < 5; ++k) {
+        const double at = ends[i] + h * (0.5 + 0.5 * kGaussAt[k]);
+        sum += 0.5 * h * kGaussWeight[k] * (along_u ? g(at, y) : g(y, at));
+      }
+    }
+    return x >= base ? sum : -sum;
+  };
+  // A reader takes a patch as bounded by its knots: a foot past them (a
+  // run off along the patch's continuation) is searched again.
+  const bool patch = std::holds_alternative<geometry::BsplineSurface<Point3>>(s.kind) ||
+                     std::holds_alternative<geometry::NurbsSurface>(s.kind);
+  const auto [u_range, v_range] = s.parameter_range();
+  const auto inside = [&](const core::Point2& uv) {
+    if (!patch) return true;
+    const auto within = [](double x, const auto& range) {
+      const double slack = 1e-9 * (1 + std::abs(range.second.value - range.first.value));
+      return !range.first.is_bounded() ||
+             (x >= range.first.value - slack && x <= range.second.value + slack);
+    };
+    return within(uv.x, u_range) && within(uv.y, v_range);
+  };
+  FaceFlux out;
+  for (const auto& wire : face.boundaries)
+    for (const topology::CompressedEdgeIndex& use : wire) {
+      // Each edge searched afresh from its start: the foot at the end of
+      // the one before lies at its far end where it is used reversed.
+      std::optional<core::Point2> hint;
+      const sg::Curve& c = space_curve(shell.edges.at(use.index).curve);
+      const auto [t0, t1] = c.parameter_range();
+      std::vector<double> ends = curve_knots(c);
+      if (ends.size() < 2) {
+        ends.clear();
+        for (int k = 0; k <= 64; ++k) ends.push_back(t0 + (t1 - t0) * k / 64);
+      }
+      const double sign = use.orientation ? 1 : -1;
+      for (std::size_t i = 0; i + 1 < ends.size(); ++i) {
+        const double a = std::max(ends[i], t0), b = std::min(ends[i + 1], t1);
+        if (!(b > a)) continue;
+        for (int k = 0; k < 5; ++k) {
+          const double t = a + (b - a) * (0.5 + 0.5 * kGaussAt[k]);
+          const double w = sign * 0.5 * (b - a) * kGaussWeight[k];
+          const Point3 p = c.evaluate(t);
+          auto uv = sg::nearest_parameter(s, p, hint, 100);
+          if (!uv || !inside(*uv)) uv = sg::nearest_parameter(s, p, std::nullopt, 100);
+          if (!uv || !inside(*uv)) {
+            ADD_FAILURE() << "no foot point of (" << p.x << ", " << p.y << ", " << p.z << ")";
+            return out;
+          }
+          hint = uv;
+          // The p-curve's tangent: C′ split along S_u and S_v.
+          const Vector3 su = s.u_derivative(uv->x, uv->y), sv = s.v_derivative(uv->x, uv->y);
+          const Vector3 d = c.derivative(t);
+          const double e = core::dot(su, su), f = core::dot(su, sv), h = core::dot(sv, sv);
+          const double det = e * h - f * f;
+          const double du = (h * core::dot(su, d) - f * core::dot(sv, d)) / det;
+          const double dv = (e * core::dot(sv, d) - f * core::dot(su, d)) / det;
+          out.flux += w * (along_u ? primitive(uv->x, uv->y) * dv : -primitive(uv->y, uv->x) * du);
+          out.uv_area += w * uv->x * dv;
+        }
+      }
+    }
+  return out;
+}
+
+struct Loft {
+  const char* name;
+  std::vector<std::array<double, 2>> sizes;  // per section: width and depth, or a radius and 0
+  double apart;
+  double wall;  // 0: the loft itself
+};
+
+const Loft kLofts[] = {
+    {"squares 40, 36, 30", {{40, 40}, {36, 36}, {30, 30}}, 30, 0},
+    {"squares 40, 36, 30, wall 1", {{40, 40}, {36, 36}, {30, 30}}, 30, 1},
+    {"squares 40, 36, 30, wall 2", {{40, 40}, {36, 36}, {30, 30}}, 30, 2},
+    {"squares 40, 36, 30, wall 3", {{40, 40}, {36, 36}, {30, 30}}, 30, 3},
+    {"rectangles 40 x 24 to 28 x 16", {{40, 24}, {34, 20}, {28, 16}}, 25, 0},
+    {"rectangles, wall 2", {{40, 24}, {34, 20}, {28, 16}}, 25, 2},
+    {"squares widening again", {{30, 30}, {40, 40}, {34, 34}, {44, 44}}, 20, 0},
+    {"squares widening again, wall 2", {{30, 30}, {40, 40}, {34, 34}, {44, 44}}, 20, 2},
+    {"circles 20, 18, 15", {{20, 0}, {18, 0}, {15, 0}}, 30, 0},
+    {"circles 20, 18, 15, wall 1", {{20, 0}, {18, 0}, {15, 0}}, 30, 1},
+    {"circles 20, 18, 15, wall 2", {{20, 0}, {18, 0}, {15, 0}}, 30, 2},
+    {"circles 20, 18, 15, wall 3", {{20, 0}, {18, 0}, {15, 0}}, 30, 3},
+    {"circles widening again", {{15, 0}, {20, 0}, {17, 0}, {22, 0}}, 20, 0},
+    {"circles widening again, wall 2", {{15, 0}, {20, 0}, {17, 0}, {22, 0}}, 20, 2},
+};
+
 TEST(StepExportReading, SmoothLoftsDeclareTheirFitsUncertaintyAndReadBackAsTheBody) {
-  struct Loft {
-    const char* name;
-    std::vector<std::array<double, 2>> sizes;  // per section: width and depth, or a radius and 0
-    double apart;
-    bool shelled;
-  };
-  const Loft lofts[] = {
-      {"squares 40, 36, 30", {{40, 40}, {36, 36}, {30, 30}}, 30, false},
-      {"squares 40, 36, 30, shelled", {{40, 40}, {36, 36}, {30, 30}}, 30, true},
-      {"rectangles 40 x 24 to 28 x 16", {{40, 24}, {34, 20}, {28, 16}}, 25, false},
-      {"rectangles, shelled", {{40, 24}, {34, 20}, {28, 16}}, 25, true},
-      {"squares widening again", {{30, 30}, {40, 40}, {34, 34}, {44, 44}}, 20, false},
-      {"circles 20, 18, 15", {{20, 0}, {18, 0}, {15, 0}}, 30, false},
-  };
   const auto kernel = make_kernel();
   const KernelOperations& ops = *kernel->operations();
-  for (const Loft& l : lofts) {
+  for (const Loft& l : kLofts) {
     SCOPED_TRACE(l.name);
     std::vector<api::skin::PlanarProfile> sections;
     for (std::size_t i = 0; i < l.sizes.size(); ++i) {
@@ -731,22 +879,52 @@ TEST(StepExportReading, SmoothLoftsDeclareTheirFitsUncertaintyAndReadBackAsTheBo
       sections.push_back(p);
     }
     ShapeHandle body = ops.loft(sections, false, 0, 0, 0, 0, {}).value();
-    if (l.shelled) {
+    double fit = 0;  // how far the shell's moved faces may lie from their offsets
+    if (l.wall > 0) {
       std::vector<std::uint32_t> top;
       for (const api::ListedFace& f : ops.face_listing(body).value())
         if (f.planar && f.normal && f.normal->z > 0.99) top.push_back(f.index);
       ASSERT_EQ(top.size(), 1u);
-      auto shelled = ops.shell(body, 2, top);
+      auto shelled = ops.shell_with_fit(body, l.wall, top);
       ASSERT_TRUE(shelled) << shelled.error().message;
-      body = shelled.value();
+      fit = shelled->fit_deviation;
+      body = shelled->body;
     }
     const double volume = ops.mass_properties(body).value().volume;
     const auto text = ops.step_export(std::span(&body, 1), "loft");
     ASSERT_TRUE(text) << text.error().message;
     const std::string key = "UNCERTAINTY_MEASURE_WITH_UNIT(LENGTH_MEASURE(";
     const double declared = std::stod(text->substr(text->find(key) + key.size()));
+    // An edge and a face each fitted within `fit` of the true offsets lie
+    // within twice that of each other; the file rounds up to two digits.
     EXPECT_GE(declared, 1e-6);
-    EXPECT_LE(declared, 1e-5);
+    EXPECT_LE(declared, std::max(1e-6, 2.2 * fit));
+
+    // The file alone: every edge within the declared uncertainty of each
+    // face it bounds, every face's loops turning as its sense says, and the
+    // volume they bound the body's.
+    auto model = io::load::load_step_model(*text, nullptr);
+    ASSERT_TRUE(model);
+    const std::vector<ShellRoot> roots = find_shell_roots(*model);
+    ASSERT_EQ(roots.size(), 1u);
+    const io::load::StepCompressedShell shell =
+        io::load::to_compressed_shell(roots[0].shell->cfs_faces, *model).value().shell;
+    double flux = 0;
+    for (std::size_t f = 0; f < shell.faces.size(); ++f) {
+      SCOPED_TRACE("face " + std::to_string(f));
+      const io::load::StepCompressedFace& face = shell.faces[f];
+      double worst = 0;
+      for (const auto& wire : face.boundaries)
+        for (const topology::CompressedEdgeIndex& use : wire)
+          worst = std::max(
+              worst, curve_distance(space_curve(shell.edges.at(use.index).curve), face.surface));
+      EXPECT_LE(worst, declared);
+      const FaceFlux measured = face_flux(shell, face);
+      EXPECT_GT(measured.uv_area, 0);
+      flux += sense(face) * measured.flux;
+    }
+    EXPECT_NEAR(flux, volume, 1e-6 * volume);
+
     const std::vector<std::uint8_t> bytes(text->begin(), text->end());
     auto read = ops.direct_edit()->import_step(bytes);
     ASSERT_TRUE(read) << read.error().message;

@@ -129,6 +129,12 @@ std::optional<TurnedCircle> turned_circle(const g::Surface& surface) {
   return TurnedCircle{origin, axis, radial, along, radius};
 }
 
+// The foot of the last search along a curve.
+struct Foot {
+  std::optional<core::Point2> uv;
+  bool searched = false;  // set once the distance came from the search
+};
+
 // The distance of `p` from the surface: closed form on a plane, on a
 // sphere written as one, on a surface known for a cylinder and on a turned
 // circle, else the bounded nearest-point search; none where the search
@@ -136,8 +142,12 @@ std::optional<TurnedCircle> turned_circle(const g::Surface& surface) {
 // where a boolean may have turned them (a cut edge within 1e-7 of the
 // sphere was found 1.6 mm off it, and the file declared that uncertainty),
 // and slowly on turned circles (a ring's export took 0.6 s).
+//
+// Where the search runs and `foot` holds a foot, it starts there in place of
+// the grid over the whole surface, and `foot` takes the new one.
 std::optional<double> surface_distance(const g::Surface& surface, const FaceForm& form,
-                                       const std::optional<TurnedCircle>& turned, const Point3& p) {
+                                       const std::optional<TurnedCircle>& turned, const Point3& p,
+                                       Foot* foot = nullptr) {
   if (turned) {
     const Vector3 d = p - turned->origin;
     const double h = core::dot(d, turned->axis);
@@ -181,7 +191,10 @@ std::optional<double> surface_distance(const g::Surface& surface, const FaceForm
     const Vector3 radial = d - cylinder->axis * core::dot(d, cylinder->axis);
     return std::abs(core::magnitude(radial) - cylinder->radius) + cylinder->surface_bound;
   }
-  const std::optional<core::Point2> uv = g::bounded_nearest_parameter(surface, p);
+  const std::optional<core::Point2> uv = foot != nullptr && foot->uv
+                                             ? g::bounded_nearest_parameter(surface, p, *foot->uv)
+                                             : g::bounded_nearest_parameter(surface, p);
+  if (foot != nullptr) *foot = {uv, true};
   if (!uv) return std::nullopt;
   return core::distance(surface.evaluate(uv->x, uv->y), p);
 }
@@ -200,25 +213,147 @@ struct Face {
   const std::optional<TurnedCircle>* turned;
 };
 
-// d(curve, F) over the faces at `samples` evenly spaced points (0 where none
-// is measured); a curve proven on a face in closed form is not sampled there.
+// The parameters at which a curve is measured: `samples` evenly spaced, and
+// the middle of every knot span of a spline, where a curve fitted through
+// points strays most from a surface fitted apart from it (a shelled loft's
+// rail, 125 spans, measured 1.75e-6 off its face between the 50 even
+// samples, which found 1e-6), up to kMostSpanMiddles of them.
+constexpr std::size_t kMostSpanMiddles = 2048;
+
+std::vector<double> even_parameters(double t0, double t1, int samples) {
+  std::vector<double> ts;
+  ts.reserve(static_cast<std::size_t>(samples));
+  for (int k = 0; k < samples; ++k)
+    ts.push_back(k + 1 == samples ? t1 : t0 + (t1 - t0) * k / (samples - 1));
+  return ts;
+}
+
+std::vector<double> measured_parameters(const g::Curve& curve, double t0, double t1, int samples) {
+  std::vector<double> ts = even_parameters(t0, t1, samples);
+  const std::vector<double>* knots = nullptr;
+  if (const auto* b = std::get_if<g::BsplineCurve<Point3>>(&curve.kind))
+    knots = &b->knot_vec().as_slice();
+  else if (const auto* n = std::get_if<g::NurbsCurve<core::Vector4>>(&curve.kind))
+    knots = &n->knot_vec().as_slice();
+  if (knots != nullptr && knots->size() <= kMostSpanMiddles + 1) {
+    for (std::size_t i = 0; i + 1 < knots->size(); ++i) {
+      const double a = std::max((*knots)[i], t0), b = std::min((*knots)[i + 1], t1);
+      if (b > a) ts.push_back(0.5 * (a + b));
+    }
+  }
+  std::sort(ts.begin(), ts.end());
+  ts.erase(std::unique(ts.begin(), ts.end()), ts.end());
+  return ts;
+}
+
+// Local largest distances refined, the largest first, and the golden-section
+// steps each takes between the neighbouring measured parameters.
+constexpr std::size_t kRefinedPeaks = 8;
+constexpr int kGoldenSteps = 12;
+// Searches over the whole surface that confirm the largest distance.
+constexpr int kConfirmations = 4;
+
+struct Measured {
+  double t;
+  double d;
+  Foot foot;
+};
+
+// d(curve, F) over the faces at the measured parameters (0 where none is
+// measured), each search started from the foot of the point before; a
+// curve proven on a face in closed form is not sampled there. The largest
+// local distances are then sought between their neighbours, and the largest
+// found is measured again from the grid: a run of feet may have settled on
+// a farther foot than the surface's nearest.
 double deviation(const g::Curve& curve, std::span<const Face> faces, int samples) {
   const auto [t0, t1] = curve.parameter_range();
   if (!std::isfinite(t0) || !std::isfinite(t1)) return 0.0;
   double worst = 0.0;
+  std::vector<double> spread, even;
+  std::vector<Measured> run;
   for (const Face& face : faces) {
     const std::optional<double> bound = edge_on_face_bound(curve, *face.form);
     if (bound && *bound <= kProvenOnFace) continue;
     // A line on a plane is on it where its ends are.
     const bool straight = std::holds_alternative<g::Line<Point3>>(curve.kind) &&
                           std::holds_alternative<g::Plane>(face.surface->kind);
-    const int n = straight ? 2 : samples;
-    for (int k = 0; k < n; ++k) {
-      const double t = k + 1 == n ? t1 : t0 + (t1 - t0) * k / (n - 1);
-      const std::optional<double> d =
-          surface_distance(*face.surface, *face.form, *face.turned, curve.evaluate(t));
-      if (d && std::isfinite(*d)) worst = std::max(worst, *d);
+    if (straight) {
+      for (const double t : {t0, t1})
+        if (const auto d =
+                surface_distance(*face.surface, *face.form, *face.turned, curve.evaluate(t));
+            d && std::isfinite(*d))
+          worst = std::max(worst, *d);
+      continue;
     }
+    const auto at = [&](double t, Foot foot) {
+      const std::optional<double> d =
+          surface_distance(*face.surface, *face.form, *face.turned, curve.evaluate(t), &foot);
+      return Measured{t, d && std::isfinite(*d) ? *d : -1.0, foot};
+    };
+    // Faces measured in closed form keep the even samples: their edges are
+    // exact curves or ones rebuilt through the crossing, which the rebuild
+    // measures between its points.
+    run.clear();
+    run.push_back(at(t0, {}));
+    const bool searched = run.back().foot.searched;
+    if (searched && spread.empty()) spread = measured_parameters(curve, t0, t1, samples);
+    if (!searched && even.empty()) even = even_parameters(t0, t1, samples);
+    Foot foot = run.back().foot;
+    for (const double t : searched ? spread : even) {
+      if (t == t0) continue;
+      run.push_back(at(t, foot));
+      if (run.back().foot.uv) foot = run.back().foot;
+    }
+    if (!searched) {
+      for (const Measured& m : run) worst = std::max(worst, m.d);
+      continue;
+    }
+    // The peaks: measured points at least as far as their neighbours.
+    std::vector<std::size_t> peaks;
+    for (std::size_t i = 0; i < run.size(); ++i)
+      if (run[i].d > 0.0 && (i == 0 || run[i].d >= run[i - 1].d) &&
+          (i + 1 == run.size() || run[i].d >= run[i + 1].d))
+        peaks.push_back(i);
+    std::sort(peaks.begin(), peaks.end(),
+              [&](std::size_t a, std::size_t b) { return run[a].d > run[b].d; });
+    if (peaks.size() > kRefinedPeaks) peaks.resize(kRefinedPeaks);
+    const std::size_t measured = run.size();
+    for (const std::size_t i : peaks) {
+      // Golden-section search for the largest distance between the
+      // neighbours.
+      constexpr double kRatio = 0.6180339887498949;
+      double a = run[i > 0 ? i - 1 : i].t, b = run[i + 1 < measured ? i + 1 : i].t;
+      const Foot start = run[i].foot;
+      Measured c = at(b - kRatio * (b - a), start), e = at(a + kRatio * (b - a), start);
+      for (int step = 0; step < kGoldenSteps && b > a; ++step) {
+        if (c.d >= e.d) {
+          b = e.t;
+          e = c;
+          c = at(b - kRatio * (b - a), start);
+        } else {
+          a = c.t;
+          c = e;
+          e = at(a + kRatio * (b - a), start);
+        }
+        run.push_back(c.d >= e.d ? c : e);
+      }
+    }
+    // The largest, confirmed by a search over the whole surface; once the
+    // confirmed one stays the largest it is the face's figure. Every
+    // distance found is one to a point of the surface, so one left
+    // unconfirmed can only overstate the figure.
+    for (int check = 0; check < kConfirmations; ++check) {
+      const auto largest = std::max_element(
+          run.begin(), run.end(), [](const Measured& x, const Measured& y) { return x.d < y.d; });
+      if (!(largest->d > 0.0)) break;
+      const std::optional<double> d =
+          surface_distance(*face.surface, *face.form, *face.turned, curve.evaluate(largest->t));
+      const double confirmed = d && std::isfinite(*d) ? std::min(*d, largest->d) : largest->d;
+      const bool kept = confirmed >= largest->d;
+      largest->d = confirmed;
+      if (kept) break;
+    }
+    for (const Measured& m : run) worst = std::max(worst, m.d);
   }
   return worst;
 }

@@ -17,8 +17,11 @@
 // polyline, and takes a plain curve that lies on its faces.
 //
 //   d(c, F)   the largest distance of curve c from face F's surface, at
-//             evenly spaced samples (closed form on planes, spheres and
-//             cylinders, else the bounded nearest-point search)
+//             evenly spaced samples in closed form on planes, spheres and
+//             cylinders; else by the bounded nearest-point search, each
+//             from the foot of the sample before, at the middle of every
+//             knot span of c too, with the largest local distances then
+//             sought between their neighbours
 //   δ         the deviation of a shell: the largest d over its edges' written
 //             curves and their faces
 #include <optional>
