@@ -189,6 +189,9 @@ base::Result<regen::ModelInfo, OpError> import_step(ModelStore& store,
   const double load_ms =
       std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
   api::ModelImport& result = imported.value();
+  // Taken once: the import cache and the model's source check both key
+  // the bytes by it.
+  const std::string source_key = regen::step_content_key(bytes);
   ExactVolumes exact;
   if (result.part) {
     operation::set_operation_stage("measuring the imported solids");
@@ -198,9 +201,7 @@ base::Result<regen::ModelInfo, OpError> import_step(ModelStore& store,
     base::give_back_freed_memory(base::Freed::kText, bytes.size());
     if (exact.cancelled) return base::Err(operation::cancelled_before_commit_error());
   }
-  if (result.part)
-    store.imports()->insert(regen::step_content_key(bytes),
-                            reusable_model(std::move(*result.part)));
+  if (result.part) store.imports()->insert(source_key, reusable_model(std::move(*result.part)));
 
   const std::string id = store.next_model_id();
   std::vector<api::ImportIssue> issues = std::move(result.issues);
@@ -275,7 +276,7 @@ base::Result<regen::ModelInfo, OpError> import_step(ModelStore& store,
   model->id = id;
   model->name = info.name;
   model->source = path;
-  model->source_key = regen::step_content_key(bytes);
+  model->source_key = source_key;
   model->bodies = std::move(buffers);
   model->info = info;
   store.add_model({id, std::move(model)});
