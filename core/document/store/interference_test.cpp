@@ -110,9 +110,9 @@ TEST(AssemblyInterference, StepComponentsAreImportedAgainForTheExactStage) {
 // opening's edge and upward from the round's centre line (w = z − Z + R),
 // the wall lies between the inner round √((R − t)² − w²), the inner face
 // rising straight from w = R − t (at 0), and the outer round √(R² − w²).
-// Its lid is a plate with a lip 3 deep below it, c = 0.2 inside the
-// opening. Moved by s across a wall, the lip reaches s − c beyond the
-// opening and cuts into the wall over its length L along it.
+// Its lid is a plate with a lip d deep below it (3 unless said), c = 0.2
+// inside the opening. Moved by s across a wall, the lip reaches s − c beyond
+// the opening and cuts into the wall over its length L along it.
 struct Enclosure {
   double x, y, z, round, wall;
   static constexpr double kClearance = 0.2;
@@ -130,21 +130,21 @@ struct Enclosure {
            plain_number(wall) + R"(,"openFaces":{"plane":"max_z"}}]})";
   }
   // The lid in its own frame: the plate on z = 0, the lip below it.
-  std::string lid_part() const {
+  std::string lid_part(double lip = kLip) const {
     using base::plain_number;
     const double lx = x - 2 * round - 2 * kClearance, ly = y - 2 * round - 2 * kClearance;
     return R"({"schema":"vantorel.part/1","name":"lid","units":"mm","features":[)"
            R"({"id":"f1","type":"box","size":[)" +
            plain_number(x) + "," + plain_number(y) + R"(,3],"corner":[)" + plain_number(-x / 2) +
            "," + plain_number(-y / 2) + R"(,0]},{"id":"f2","type":"box","size":[)" +
-           plain_number(lx) + "," + plain_number(ly) + "," + plain_number(kLip) +
-           R"(],"corner":[)" + plain_number(-lx / 2) + "," + plain_number(-ly / 2) + "," +
-           plain_number(-kLip) + R"(],"operation":"add"}]})";
+           plain_number(lx) + "," + plain_number(ly) + "," + plain_number(lip) + R"(],"corner":[)" +
+           plain_number(-lx / 2) + "," + plain_number(-ly / 2) + "," + plain_number(-lip) +
+           R"(],"operation":"add"}]})";
   }
   // The volume the lip shares with the wall when moved by s across it:
-  // L times the section's area between the lip's bottom (w = R − 3) and
-  // the knife edge (w = R).
-  double lip_in_wall(double s, double length) const {
+  // L times the section's area between the lip's bottom (w = R − d, above
+  // the rounds' centre line) and the knife edge (w = R).
+  double lip_in_wall(double s, double length, double lip = kLip) const {
     const auto quarter = [](double w, double r) {  // ∫₀ʷ √(r² − u²) du
       return 0.5 * (w * std::sqrt(r * r - w * w) + r * r * std::asin(std::min(w / r, 1.0)));
     };
@@ -154,7 +154,7 @@ struct Enclosure {
     // Below the straight inner face the lip meets the inner round from w0
     // up, where √((R − t)² − w0²) = reach, or from its own bottom.
     const double w0 =
-        std::max(round - kLip, std::sqrt(std::max(0.0, inner_round * inner_round - reach * reach)));
+        std::max(round - lip, std::sqrt(std::max(0.0, inner_round * inner_round - reach * reach)));
     const double lower =
         reach * (inner_round - w0) - (quarter(inner_round, inner_round) - quarter(w0, inner_round));
     // Above it the outer round cuts the reach off from w1 up.
@@ -183,13 +183,15 @@ std::array<double, 3> turned(const std::array<double, 3>& degrees, const std::ar
 // edges elsewhere, which the kernel cannot intersect as they stand); only
 // resting on the rim or flush with the opening it shares nothing.
 TEST(AssemblyInterference, ALidPushedIntoItsEnclosureIsSettledExactly) {
-  const Enclosure enclosures[] = {{80, 60, 40, 5, 2}, {100, 50, 30, 4, 1.5}, {80, 60, 40, 5, 1}};
+  const Enclosure enclosures[] = {
+      {80, 60, 40, 5, 2}, {100, 50, 30, 4, 1.5}, {80, 60, 40, 5, 1}, {80, 60, 40, 4, 2}};
   struct Case {
     const char* what;
     std::size_t enclosure;
     double dx, dy;                   // the lid's move in the enclosure's frame
     std::array<double, 3> rotation;  // of both parts, degrees
     bool lid_first;                  // the lid is the first component
+    double lip = Enclosure::kLip;
   };
   const Case cases[] = {
       {"moved 2 along +x", 0, 2, 0, {0, 0, 0}, false},
@@ -207,6 +209,16 @@ TEST(AssemblyInterference, ALidPushedIntoItsEnclosureIsSettledExactly) {
       {"another size: moved 2 along +y", 1, 0, 2, {0, 0, 0}, false},
       {"a thin wall: moved 1 along +x", 2, 1, 0, {0, 0, 0}, false},
       {"a thin wall: moved 2 along +y", 2, 0, 2, {0, 0, 0}, false},
+      // Moved 1.9 across the inner round of 2, the lip's bottom edge at the
+      // depth 3 runs 0.03 inside the round, its side crossing it 0.05 above
+      // that edge.
+      {"R 4: moved 1.9 along +x, the lip's edge by the inner round", 3, 1.9, 0, {0, 0, 0}, false},
+      {"R 4: moved 1.9 along +y, the lip's edge by the inner round", 3, 0, 1.9, {0, 0, 0}, false},
+      {"R 4: moved 1.9 along +x, the lid first", 3, 1.9, 0, {0, 0, 0}, true},
+      {"R 4: moved 1.9 along +x, the lip 2.9 deep", 3, 1.9, 0, {0, 0, 0}, false, 2.9},
+      {"R 4: moved 1.9 along +x, the lip 2.99 deep", 3, 1.9, 0, {0, 0, 0}, false, 2.99},
+      {"R 4: moved 1.9 along +x, the lip 3.01 deep", 3, 1.9, 0, {0, 0, 0}, false, 3.01},
+      {"R 4: moved 1.9 along +x, the lip 3.05 deep", 3, 1.9, 0, {0, 0, 0}, false, 3.05},
   };
   const auto store = std::make_shared<ModelStore>(testing::real_kernel());
   for (const Case& c : cases) {
@@ -214,7 +226,7 @@ TEST(AssemblyInterference, ALidPushedIntoItsEnclosureIsSettledExactly) {
     const Enclosure& e = enclosures[c.enclosure];
     testing::LoadingFolder temp;
     temp.write("enclosure.vtpt", e.box_part());
-    temp.write("lid.vtpt", e.lid_part());
+    temp.write("lid.vtpt", e.lid_part(c.lip));
     const auto transform = [&](const std::array<double, 3>& at) {
       using base::plain_number;
       return R"(,"fixed":true,"transform":{"position":[)" + plain_number(at[0]) + "," +
@@ -238,7 +250,7 @@ TEST(AssemblyInterference, ALidPushedIntoItsEnclosureIsSettledExactly) {
 
     const auto report = check_interference(*store, id, std::nullopt);
     ASSERT_TRUE(report) << report.error().message;
-    const double shared = e.lip_in_wall(std::max(c.dx, c.dy), e.lip_length(c.dx > 0));
+    const double shared = e.lip_in_wall(std::max(c.dx, c.dy), e.lip_length(c.dx > 0), c.lip);
     if (shared == 0) {  // a touch: no overlap, at most a contact
       EXPECT_TRUE(report->pairs.empty());
       continue;

@@ -147,6 +147,11 @@ bool off_its_surfaces(const Solid& a, const Solid& b, const Solid& x) {
   return closes_on_its_surfaces(a) && closes_on_its_surfaces(b);
 }
 
+bool analytic_result_off_its_surfaces(const Solid& a, const Solid& b, const Solid& x) {
+  if (!has_curved_face(x) || has_free_form_face(x) || closes_on_its_surfaces(x)) return false;
+  return closes_on_its_surfaces(a) && closes_on_its_surfaces(b);
+}
+
 namespace {
 
 // With shared curved faces a result must also keep its shells apart: the
@@ -262,7 +267,8 @@ KernelResult<api::ShapeHandle> accept_boolean_outcome(const BooleanAcceptance& i
                                                       LadderOutcome outcome) {
   std::string text;
   if (Solid* r = std::get_if<Solid>(&outcome)) {
-    const bool off = off_its_surfaces(in.a, in.b, *r);
+    const bool off = off_its_surfaces(in.a, in.b, *r) ||
+                     (in.summary.tried > 1 && analytic_result_off_its_surfaces(in.a, in.b, *r));
     if (!off && (!in.curved_overlap || curved_result_fits(in, *r)) && overlap_volume_fits(in, *r))
       return accept(in, std::move(*r), true);
     text = off ? kResultOffItsSurfaces : kResultVolumeImpossible;
@@ -277,7 +283,8 @@ KernelResult<api::ShapeHandle> accept_boolean_outcome(const BooleanAcceptance& i
   // The coarse attempt's shells are held to their nesting as the ladder's
   // rungs are.
   if (f && (!f->boundaries().empty() || in.kind == BooleanKind::Intersect) &&
-      overlap_volume_fits(in, *f) && !misnested_shells(*f) && !off_its_surfaces(in.a, in.b, *f)) {
+      overlap_volume_fits(in, *f) && !misnested_shells(*f) && !off_its_surfaces(in.a, in.b, *f) &&
+      !analytic_result_off_its_surfaces(in.a, in.b, *f)) {
     if (!in.curved_overlap || curved_result_fits(in, *f)) return accept(in, std::move(*f), false);
     return base::Err(curved_failure(in.label));
   }

@@ -9,7 +9,11 @@
 //                     a body with a free-form spline face must meet
 //                     along its edges on its surfaces where the
 //                     operands do (off_its_surfaces), the coarse
-//                     attempt's and the finer attempt's alike
+//                     attempt's and the finer attempt's alike; one with
+//                     cylinders, cones, spheres or tori alone must too
+//                     where it comes from the coarse attempt or from a
+//                     rung after a failed one
+//                     (analytic_result_off_its_surfaces)
 //   ladder failed     one coarse attempt at 0.05 model units on the real
 //                     operands (a crash there is a failure)
 //   still nothing     the curved-face sentence or a tangent contact line;
@@ -83,6 +87,18 @@ bool exact_volume_fits(const topology::Solid& a, const topology::Solid& b,
 // analytic faces, planes and extrusions alone are left to the other checks
 // (measuring every cylinder's boolean by its surfaces cost 10 to 15 %).
 bool off_its_surfaces(const topology::Solid& a, const topology::Solid& b, const topology::Solid& x);
+
+// The same for a body with curved faces, none of them free-form. A boolean
+// merges every vertex and crossing within its tolerance of another, so a
+// crossing that passes just off a face's edge is taken onto it (a lid's lip
+// whose bottom edge ends 0.03 inside a shelled rim's inner round, against
+// the coarse attempt's 0.05; 0.0035 inside, against a rung's 0.004): the
+// body closes as meshes and checks valid, with edges that miss their
+// cylinders and a volume up to 1 % off. The coarse attempt's bodies and
+// those of a rung after a failed one are held to it: they are rare enough
+// to afford the measure, which a first rung's cylinders are not.
+bool analytic_result_off_its_surfaces(const topology::Solid& a, const topology::Solid& b,
+                                      const topology::Solid& x);
 
 // Whether the caller takes a body of the finer attempt.
 using FinerAcceptable = std::function<bool(const topology::Solid&)>;

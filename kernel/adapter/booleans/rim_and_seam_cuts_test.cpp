@@ -186,6 +186,104 @@ TEST(RimAndSeamCuts, ABoxFlushWithAShelledRoundedRimCutsItExactly) {
   }
 }
 
+// A lid's lip in the box 80 × 60 × 40 rounded R on every edge and shelled t
+// open at the top: the lip's top is flush with the rim, its side lies
+// `reach` beyond the opening's edge (X/2 − R) and its bottom d below the
+// rim. Seen across the wall, u outward from the opening's edge and w up
+// from the rounds' centre line (R below the rim), the wall lies between the
+// inner round u² + w² = (R − t)² (the inner face rising straight from its
+// top at u = 0) and the outer round u² + w² = R², over the outer side
+// (u = R) below w = 0; the lip takes u ≤ reach, w ≥ R − d of it.
+double lip_section(double round, double wall, double reach, double depth) {
+  const double inner = round - wall, bottom = round - depth, a = std::max(bottom, 0.0);
+  // ∫_a^r min(reach, √(r² − w²)) dw, the u under a round from height a up.
+  const auto under = [&](double r, double from) {
+    return from >= r ? 0.0 : capped_arc_area(r, r, reach) - capped_arc_area(r, from, reach);
+  };
+  double section = under(round, a) - under(inner, a);
+  if (bottom < 0) section += -bottom * std::max(0.0, std::min(reach, round) - inner);
+  return section;
+}
+
+struct NearTangentLip {
+  const char* name;
+  double round, wall, depth;
+  int along;  // 0: +x, 1: −x, 2: +y
+  api::BooleanKind kind;
+  bool lip_first = false;
+  // The lip's bottom edge within a rung's tolerance of the inner round:
+  // refused rather than built wrong.
+  bool may_refuse = false;
+};
+
+// The lip's bottom edge runs 0.03 inside the inner round at the depth 3,
+// where the lip's side crosses the round 0.05 above that edge and its bottom
+// plane 0.03 beyond it: every crossing the lip's bottom makes lies within a
+// coarse tolerance of one of its edges. The body is exact and sound (the
+// lip and the wall it takes, A − B with A ∩ B making A), or, where the edge
+// lies within a rung's tolerance of the round, refused; never one merged
+// across those gaps, up to 1 % off and called valid.
+TEST(RimAndSeamCuts, ALipNearTheInnerRoundsTangentLineIsExactOrRefused) {
+  using api::BooleanKind;
+  const auto kernel = make_kernel();
+  const api::KernelOperations& ops = *kernel->operations();
+  const double a = 80, b = 60, c = 40, clearance = 0.3;
+  const NearTangentLip cases[] = {
+      {"R 4 t 2, 3 deep", 4, 2, 3, 0, BooleanKind::Intersect},
+      {"R 4 t 2, 3 deep, the lip first", 4, 2, 3, 0, BooleanKind::Intersect, true},
+      {"R 4 t 2, 3 deep, cut", 4, 2, 3, 0, BooleanKind::Cut},
+      {"R 4 t 2, 3 deep, along -x", 4, 2, 3, 1, BooleanKind::Intersect},
+      {"R 4 t 2, 3 deep, along +y", 4, 2, 3, 2, BooleanKind::Intersect},
+      {"R 4 t 2, 3 deep, along +y, cut", 4, 2, 3, 2, BooleanKind::Cut},
+      {"R 4 t 2, 2.9 deep", 4, 2, 2.9, 0, BooleanKind::Intersect},
+      // The lip's bottom edge 0.0035 off the round, within a rung's tolerance.
+      {"R 4 t 2, 2.95 deep", 4, 2, 2.95, 0, BooleanKind::Intersect, false, true},
+      {"R 4 t 2, 2.95 deep, the lip first", 4, 2, 2.95, 0, BooleanKind::Intersect, true, true},
+      {"R 4 t 2, 2.95 deep, cut", 4, 2, 2.95, 0, BooleanKind::Cut, false, true},
+      {"R 4 t 2, 2.99 deep", 4, 2, 2.99, 0, BooleanKind::Intersect},
+      {"R 4 t 2, 2.99 deep, the lip first", 4, 2, 2.99, 0, BooleanKind::Intersect, true},
+      {"R 4 t 2, 3.01 deep", 4, 2, 3.01, 0, BooleanKind::Intersect},
+      {"R 4 t 2, 3.01 deep, cut", 4, 2, 3.01, 0, BooleanKind::Cut},
+      {"R 4 t 2, 3.05 deep", 4, 2, 3.05, 0, BooleanKind::Intersect},
+      {"R 4 t 2, 3.1 deep", 4, 2, 3.1, 0, BooleanKind::Intersect},
+      {"R 5 t 2, 2.99 deep, the lip first", 5, 2, 2.99, 0, BooleanKind::Intersect, true},
+      {"R 5 t 2, 3 deep, along +y", 5, 2, 3, 2, BooleanKind::Intersect},
+      {"R 5 t 2, 2.95 deep, cut", 5, 2, 2.95, 0, BooleanKind::Cut},
+      {"R 5 t 1.5, 2.95 deep", 5, 1.5, 2.95, 0, BooleanKind::Intersect},
+      {"R 5 t 1.5, 2.99 deep, the lip first", 5, 1.5, 2.99, 0, BooleanKind::Intersect, true},
+      {"R 5 t 1.5, 2.99 deep, cut", 5, 1.5, 2.99, 0, BooleanKind::Cut},
+  };
+  for (const NearTangentLip& k : cases) {
+    SCOPED_TRACE(k.name);
+    const double r = k.round, t = k.wall, inner = r - t;
+    const ShapeHandle block = ops.box({-a / 2, -b / 2, 0}, {a / 2, b / 2, c}).value();
+    std::vector<std::uint32_t> edges;
+    for (const api::ListedEdge& e : ops.edge_listing(block).value()) edges.push_back(e.index);
+    const ShapeHandle rounded = ops.fillet(block, edges, r, api::EdgeBlend::Fillet).value();
+    std::vector<std::uint32_t> open;
+    for (const api::ListedFace& f : ops.face_listing(rounded).value())
+      if (f.planar && f.normal && f.normal->z > 0.99) open.push_back(f.index);
+    const ShapeHandle enclosure = ops.shell(rounded, t, open).value();
+    const double reach = std::sqrt(inner * inner - (r - 3) * (r - 3)) - 0.032;
+    const double s = reach + clearance;  // the lid's move
+    const double hx = a / 2 - r - clearance, hy = b / 2 - r - clearance;
+    const double dx = k.along == 0 ? s : k.along == 1 ? -s : 0, dy = k.along == 2 ? s : 0;
+    const ShapeHandle lip =
+        ops.box({-hx + dx, -hy + dy, c - k.depth}, {hx + dx, hy + dy, c}).value();
+    const double shared = lip_section(r, t, reach, k.depth) * 2 * (k.along == 2 ? hx : hy);
+    const auto made =
+        k.lip_first ? ops.boolean(lip, enclosure, k.kind) : ops.boolean(enclosure, lip, k.kind);
+    if (!made.has_value()) {
+      if (!k.may_refuse) ADD_FAILURE() << made.error().message;
+      continue;
+    }
+    expect_sound_solid(solid_in(made.value()));
+    const double whole = volume_of(ops, enclosure);
+    const double volume = k.kind == BooleanKind::Intersect ? shared : whole - shared;
+    EXPECT_NEAR(volume_of(ops, made.value()), volume, 1e-6 * volume);
+  }
+}
+
 // A cylinder R 20 × 30 made by turning the rectangle [0, 20] × [0, 30] a
 // whole turn about its side on the axis, stood on the z axis: its seam and
 // the lines where its ends' quarter faces meet lie on the planes x = 0 and
