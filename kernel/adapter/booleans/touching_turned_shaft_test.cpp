@@ -91,7 +91,9 @@ TEST(TouchingTurnedShaft, AStepTouchingTheRimOfTheEndBuildsExactly) {
     std::vector<double> radii, angles;
   } cases[] = {
       {"the seam at 0", {0, 0, 0}, {3, 6, 8}, {0, 37, 90, 180}},
-      {"the seam at 37", {37, 0, 0}, {6, 8}, {0, 37, 180}},
+      {"the seam at 37", {37, 0, 0}, {3, 6, 8}, {0, 37, 180}},
+      {"the seam at 23", {23, 0, 0}, {3}, {23, 37}},
+      {"the seam at 90", {90, 0, 0}, {3}, {23}},
       {"the end chamfered 1", {0, 1, 0}, {3, 6, 8}, {0, 37, 180}},
       {"twelve bolt holes in the flange", {0, 0, 12}, {3, 6}, {0, 180}},
   };

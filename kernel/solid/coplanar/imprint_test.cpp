@@ -238,6 +238,29 @@ TEST(CoplanarImprint, ARimVertexWhereACircleTouchesItFromInsideSplitsNothing) {
   EXPECT_EQ(r.faces_b.size(), 1u);
 }
 
+TEST(CoplanarImprint, CirclesTouchingFromInsideAwayFromTheirVerticesSplitNothing) {
+  // A disc r 1 touching the rim of a disc r 10 from inside, neither with a
+  // vertex at the point of touch: the polylines cross there, and the
+  // refinement meets the curves a few micrometres off the point, where
+  // their tangents part by a little more than a millionth of a radian.
+  const double tol = 1e-3;
+  for (const double degrees : {11.0, 23.0, 37.0, 53.0, 71.0}) {
+    SCOPED_TRACE(degrees);
+    const double a = degrees * std::numbers::pi / 180;
+    const Point3 contact(10 * std::cos(a), 10 * std::sin(a), 4);
+    const std::vector<Face> rim{disc(10, 0, 0, 4, 0)};
+    const std::vector<Face> small{
+        disc(1, 9 * std::cos(a), 9 * std::sin(a), 4, a + std::numbers::pi / 2)};
+    const ImprintOutcome outcome = split_coplanar_faces(rim, small, tol);
+    ASSERT_EQ(outcome.kind, ImprintOutcome::Kind::Imprinted);
+    for (const auto* faces : {&outcome.result->faces_a, &outcome.result->faces_b})
+      for (const Face& f : *faces)
+        f.for_each_walked_edge([&](const topology::Edge& e) {
+          EXPECT_GT(core::distance(e.front().point(), contact), 0.1);
+        });
+  }
+}
+
 TEST(CoplanarImprint, TwoFacesOnOnePartnerCutItAlongBothBoundaries) {
   const std::vector<Face> a{frame_face({rect(0, 0, 4, 4)}), frame_face({rect(6, 0, 10, 4)})};
   const std::vector<Face> b{frame_face({rect(2, 1, 8, 3)})};
