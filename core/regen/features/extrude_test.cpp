@@ -5,7 +5,10 @@
 #include <cmath>
 #include <numbers>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "base/number_text.hpp"
 #include "core/regen/features/testing/edit_test_support.hpp"
 #include "core/regen/features/testing/regen_test_support.hpp"
 
@@ -284,6 +287,64 @@ TEST(Extrude, AStepTouchingTheRimOfTheEndItStandsOnBuildsExactly) {
     ASSERT_EQ(r.bodies.size(), 1u);
     EXPECT_NEAR(edit_testing::body_volume(r, 0), kPi * (100 * 20 + 36 * 5), 1e-9 * kPi * 2180);
   }
+}
+
+// A turned shaft (a flange r 20 × 5, the shaft r 10 up to 40, its end
+// chamfered `chamfer`: a revolve about z of a profile on XZ, whose circles
+// have vertices at the quarters) with a step r 3, 6 or 8 extruded 10 from
+// its end, the step's circle touching the end's rim from inside, on and off
+// the quarters. A pocket r 6 sunk 10 into the end the same way runs along the
+// shaft's wall and leaves a wall of no thickness, refused naming the line;
+// on the chamfered end it touches only the chamfer's inner circle and cuts.
+TEST(Extrude, AStepTouchingTheRimOfATurnedShaftsEndBuildsExactly) {
+  const auto exact = [](double v) { return base::plain_number(v); };
+  for (const double chamfer : {0.0, 1.0})
+    for (const double r : {3.0, 6.0, 8.0})
+      for (const double degrees : {0.0, 37.0, 180.0}) {
+        const double a = degrees * kPi / 180, rim = 10 - chamfer, d = rim - r;
+        std::vector<std::pair<double, double>> profile = {{0, 0}, {20, 0}, {20, 5}, {10, 5}};
+        if (chamfer > 0) profile.emplace_back(10, 40 - chamfer);
+        profile.emplace_back(rim, 40);
+        profile.emplace_back(0, 40);
+        std::string lines;
+        for (std::size_t i = 0; i < profile.size(); ++i) {
+          const auto& [x0, y0] = profile[i];
+          const auto& [x1, y1] = profile[(i + 1) % profile.size()];
+          lines += std::string(i > 0 ? "," : "") + R"({"type":"line","id":"l)" + std::to_string(i) +
+                   R"(","start":[)" + exact(x0) + "," + exact(y0) + "],\"end\":[" + exact(x1) +
+                   "," + exact(y1) + "]}";
+        }
+        const std::string shaft =
+            R"({"id":"p","type":"sketch","plane":{"base":"XZ"},"entities":[)" + lines +
+            R"(]},{"id":"r","type":"revolve","sketch":"p","axis":{"origin":[0,0],"direction":[0,1]}},)" +
+            R"({"id":"s","type":"sketch","plane":{"base":"XY","offset":40},"entities":[{"type":"circle","id":"k","center":[)" +
+            exact(d * std::cos(a)) + "," + exact(d * std::sin(a)) + R"(],"radius":)" + exact(r) +
+            "}]}";
+        const double body =
+            kPi * (400 * 5 + 100 * 35) - kPi * (10 - chamfer / 3) * chamfer * chamfer;
+        SCOPED_TRACE("chamfer " + exact(chamfer) + ", r " + exact(r) + " at " + exact(degrees));
+        const RegenResult step = edit_testing::regenerate(
+            shaft + R"(,{"id":"e","type":"extrude","sketch":"s","distance":10,"operation":"add"})");
+        ASSERT_EQ(edit_testing::last_report(step).status, FeatureStatus::kOk)
+            << edit_testing::last_message(step);
+        ASSERT_EQ(step.bodies.size(), 1u);
+        const double stepped = body + kPi * r * r * 10;
+        EXPECT_NEAR(edit_testing::body_volume(step, 0), stepped, 1e-9 * stepped);
+        if (r != 6) continue;
+        const RegenResult pocket = edit_testing::regenerate(
+            shaft +
+            R"(,{"id":"e","type":"extrude","sketch":"s","distance":10,"direction":"reverse","operation":"cut"})");
+        if (chamfer > 0) {
+          ASSERT_EQ(edit_testing::last_report(pocket).status, FeatureStatus::kOk)
+              << edit_testing::last_message(pocket);
+          const double pocketed = body - kPi * r * r * 10;
+          EXPECT_NEAR(edit_testing::body_volume(pocket, 0), pocketed, 1e-9 * pocketed);
+        } else {
+          EXPECT_EQ(edit_testing::last_report(pocket).status, FeatureStatus::kError);
+          EXPECT_NE(edit_testing::last_message(pocket).find("non-manifold"), std::string::npos)
+              << edit_testing::last_message(pocket);
+        }
+      }
 }
 
 TEST(Extrude, ABossTouchingACounterboresWallNamesTheLineOfTouch) {

@@ -54,8 +54,16 @@ KernelResult<ShapeHandle> boolean_operation_with(const ShapeHandle& body, const 
     if (std::optional<ShapeHandle> touching =
             touching_cylinders_boolean(body_solid, tool_solid, kind, pair_boolean))
       return std::move(*touching);
-    KernelResult<ShapeHandle> made =
-        normalized_boolean_with(body_solid, tool_solid, kind, label, start, make_work);
+    // A cylinder whose cap circle touches the rim of the face it stands on
+    // from inside, a vertex of the circle at the point of touch: the same
+    // cylinder turned about its axis, which the pipeline can sew.
+    const std::optional<topology::Solid> body_turned =
+        turned_off_tangent_touch(body_solid, tool_solid);
+    const std::optional<topology::Solid> tool_turned =
+        turned_off_tangent_touch(tool_solid, body_solid);
+    KernelResult<ShapeHandle> made = normalized_boolean_with(
+        body_turned ? *body_turned : body_solid, tool_turned ? *tool_turned : tool_solid, kind,
+        label, start, make_work);
     // A cylinder lying inside another, its wall touching the other's from
     // inside, fails in the pipeline; its union and intersection are the
     // operands themselves, and a cut of it by the outer one leaves nothing.

@@ -4,6 +4,8 @@
 #include <array>
 #include <cmath>
 #include <numbers>
+#include <unordered_set>
+#include <variant>
 #include <vector>
 
 #include "kernel/adapter/bodies/bounding_box.hpp"
@@ -18,6 +20,7 @@
 #include "kernel/adapter/booleans/normalized_boolean.hpp"
 #include "kernel/adapter/booleans/tolerances.hpp"
 #include "kernel/adapter/modeling/primitives.hpp"
+#include "kernel/modeling/curve_search.hpp"
 
 namespace vantorel::kernel::adapter {
 
@@ -325,6 +328,137 @@ std::optional<ShapeHandle> touching_answer(const TouchingPair& p, BooleanKind ki
 }
 
 }  // namespace
+
+namespace {
+
+// An edge of the other operand that runs through a point (within e).
+struct EdgeThrough {
+  geometry::Curve curve;
+  Point3 from, to;  // its ends
+  Point3 point;     // the point it runs through
+};
+
+bool inside_box(const Point3& p, const BoundingBox& b) {
+  return p.x >= b.min.x && p.x <= b.max.x && p.y >= b.min.y && p.y <= b.max.y && p.z >= b.min.z &&
+         p.z <= b.max.z;
+}
+
+std::vector<Point3> vertex_points(const Solid& s) {
+  std::vector<Point3> points;
+  for (const Shell& shell : s.boundaries())
+    for (const topology::Face& face : shell.faces)
+      for (const topology::Wire& wire : face.boundaries())
+        for (const topology::Edge& edge : wire) points.push_back(edge.front().point());
+  return points;
+}
+
+// The edges of `other` that run through one of the points, each edge once
+// for each. Read cheaply first: a line by its segment; any other edge only
+// within twice its chord of its first end (an arc of up to 300° lies
+// there) and within the box of its samples grown by a tenth of its
+// diagonal (more than a sampled arc bulges past it), where its nearest
+// point is looked for.
+std::vector<EdgeThrough> edges_through(const Solid& other, const std::vector<Point3>& points,
+                                       double e) {
+  std::vector<EdgeThrough> found;
+  std::unordered_set<topology::EdgeId> seen;
+  for (const Shell& shell : other.boundaries())
+    for (const topology::Face& face : shell.faces)
+      for (const topology::Wire& wire : face.boundaries())
+        for (const topology::Edge& edge : wire) {
+          if (!seen.insert(edge.id()).second) continue;
+          const Point3 a = edge.vertices().first.point(), b = edge.vertices().second.point();
+          const double chord = core::distance(a, b);
+          const bool line = edge.curve_handle().read([](const geometry::Curve& c) {
+            return std::holds_alternative<geometry::Line<Point3>>(c.kind);
+          });
+          std::optional<geometry::Curve> curve;
+          std::optional<std::optional<BoundingBox>> box;
+          for (const Point3& p : points) {
+            if (line) {
+              const Vector3 d = b - a;
+              const double u =
+                  std::clamp(core::dot(p - a, d) / std::max(core::dot(d, d), 1e-300), 0.0, 1.0);
+              if (!(core::distance(p, a + u * d) <= e)) continue;
+            } else {
+              if (!(core::distance(p, a) <= 2.0 * chord + e)) continue;
+              if (!box) {
+                box = edge_samples_box(edge);
+                if (*box) {
+                  const double grow = 0.1 * (*box)->diagonal() + e;
+                  (*box)->min = (*box)->min - Vector3(grow, grow, grow);
+                  (*box)->max = (*box)->max + Vector3(grow, grow, grow);
+                }
+              }
+              if (!*box || !inside_box(p, **box)) continue;
+            }
+            if (!curve)
+              curve = edge.curve_handle().read(
+                  [](const geometry::Curve& c) { return geometry::clone(c); });
+            const std::optional<double> at =
+                modeling::nearest_parameter(*curve, p, std::nullopt, 100);
+            if (!at) continue;
+            const auto [t0, t1] = curve->parameter_range();
+            if (core::distance(curve->evaluate(std::clamp(*at, t0, t1)), p) <= e)
+              found.push_back({*curve, a, b, p});
+          }
+        }
+  return found;
+}
+
+// Whether the circle of t through one of those points (a vertex of its
+// caps) touches the edge there in the cap's plane, tangent to it.
+bool touches_cap_circle(const std::vector<EdgeThrough>& edges, const PlainCylinder& t, double e) {
+  const Vector3 k = t.wall.axis;
+  for (const EdgeThrough& edge : edges) {
+    const double ha = core::dot(edge.from - t.base, k), hb = core::dot(edge.to - t.base, k);
+    const bool in_cap = (std::abs(ha) <= e && std::abs(hb) <= e) ||
+                        (std::abs(ha - t.height) <= e && std::abs(hb - t.height) <= e);
+    if (!in_cap) continue;
+    const Vector3 w = edge.point - t.base;
+    const Vector3 along = core::cross(k, w - core::dot(w, k) * k);
+    const double l = core::magnitude(along);
+    const std::optional<double> at =
+        modeling::nearest_parameter(edge.curve, edge.point, std::nullopt, 100);
+    if (!at || !(l > e)) continue;
+    const auto [t0, t1] = edge.curve.parameter_range();
+    const Vector3 d = edge.curve.derivative(std::clamp(*at, t0, t1));
+    const double dl = core::magnitude(d);
+    if (dl > 0.0 && core::magnitude(core::cross(along, d)) <= kTangentTouchSine * l * dl)
+      return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+std::optional<Solid> turned_off_tangent_touch(const Solid& s, const Solid& other) {
+  if (s.boundaries().size() != 1 || s.boundaries().front().faces.size() > kPlainCylinderFaces)
+    return std::nullopt;
+  const std::optional<BoundingBox> bs = remembered_shells_box(s.boundaries());
+  const std::optional<BoundingBox> bo = remembered_shells_box(other.boundaries());
+  const double size = std::max({bs ? bs->diagonal() : 1.0, bo ? bo->diagonal() : 1.0, 0.001});
+  const double e = kCoaxialSurfaceMatch * size;
+  // Read from the vertices alone first: most pairs have none on the other.
+  const std::vector<EdgeThrough> through = edges_through(other, vertex_points(s), e);
+  if (through.empty()) return std::nullopt;
+  const std::optional<PlainCylinder> t = cylinder_shape(s, size, e);
+  if (!t || !touches_cap_circle(through, *t, e) || !whole_rod(s, *t)) return std::nullopt;
+  // Turns of a share of the whole turn that leave the point of touch off
+  // its own vertices and off the middles of its arcs (where the arcs are
+  // looked at to tell inside from outside) for quarters or halves.
+  const Vector3 to = t->base.to_vec();
+  for (const double share : {0.1, 0.15, 0.05, 0.2, 0.075}) {
+    const double angle = 2.0 * std::numbers::pi * share;
+    Solid turned = transform_solid(
+        s,
+        core::Matrix4::mul(core::Matrix4::from_translation(to),
+                           core::Matrix4::mul(core::Matrix4::from_axis_angle(t->wall.axis, angle),
+                                              core::Matrix4::from_translation(-1.0 * to))));
+    if (!touches_cap_circle(edges_through(other, vertex_points(turned), e), *t, e)) return turned;
+  }
+  return std::nullopt;
+}
 
 std::optional<ShapeHandle> touching_cylinders_boolean(const Solid& a, const Solid& b,
                                                       BooleanKind kind,

@@ -75,4 +75,15 @@ std::optional<api::ShapeHandle> touching_cylinders_boolean(const topology::Solid
                                                            api::BooleanKind kind,
                                                            const CoaxialBoolean& boolean);
 
+// A plain cylinder (s) one of whose cap vertices lies where its cap circle
+// touches an edge of `other` in that cap's plane, tangent to it (a step's
+// circle touching the rim of the end it stands on, from inside). The
+// pipeline cannot sew the two loops of the face there when both circles have
+// a vertex at the point of touch (it merges the two into one and the loops
+// into one that runs through itself), so s is turned about its axis until
+// none of its vertices lies at such a point: the same body. None for any
+// other operand, or when no turn of the few tried clears them all.
+std::optional<topology::Solid> turned_off_tangent_touch(const topology::Solid& s,
+                                                        const topology::Solid& other);
+
 }  // namespace vantorel::kernel::adapter

@@ -49,6 +49,10 @@ inline constexpr double kCoaxialVolumeShare = 1e-3;
 // quarters as built, halves or one face as read from files); a body of more
 // faces is not looked at as one.
 inline constexpr std::size_t kPlainCylinderFaces = 34;
+// A cap circle's vertex touches another edge rather than crossing it when
+// the sine between their tangents there is below this: circles that touch
+// agree to rounding, any crossing a model draws is far steeper.
+inline constexpr double kTangentTouchSine = 1e-6;
 
 // Two planes (of faces, or of seam circles on a ball) run parallel when the
 // magnitude of their unit normals' dot product exceeds this, within about

@@ -28,6 +28,7 @@ namespace {
 
 using api::BooleanKind;
 using api::ShapeHandle;
+using testing::expect_loops_share_vertex_at;
 using testing::expect_written_body;
 
 constexpr double kPi = std::numbers::pi;
@@ -77,45 +78,6 @@ Made made(const api::KernelOperations& ops, const TouchingPair& c) {
       std::max(0.0, std::min(c.to, 0.0) - c.from) +
           std::max(0.0, c.to - std::max(c.from, c.height)),
       std::max(0.0, std::min(c.to, c.height) - std::max(c.from, 0.0))};
-}
-
-// The written loops of one face that both pass through `p` (a point of
-// touch of two circles) meet there at a vertex they share: another reader
-// takes two loops touching inside their edges for loops that cross.
-void expect_loops_share_vertex_at(const api::KernelOperations& ops, const ShapeHandle& body,
-                                  const core::Point3& p) {
-  const auto text = ops.step_export(std::span(&body, 1), "body");
-  ASSERT_TRUE(text);
-  auto model = io::load::load_step_model(*text, nullptr);
-  ASSERT_TRUE(model);
-  for (const ShellRoot& root : find_shell_roots(*model)) {
-    const io::load::StepCompressedShell shell =
-        io::load::to_compressed_shell(root.shell->cfs_faces, *model).value().shell;
-    for (const auto& face : shell.faces) {
-      std::vector<std::vector<std::size_t>> at;  // per loop: its vertices at p
-      std::size_t passing = 0;
-      for (const auto& loop : face.boundaries) {
-        bool near = false;
-        std::vector<std::size_t> ends;
-        for (const topology::CompressedEdgeIndex& use : loop) {
-          near = near || testing::written_edge_distance(shell, use.index, p) <= 1e-6;
-          for (const std::size_t v : {shell.edges.at(use.index).vertices.first,
-                                      shell.edges.at(use.index).vertices.second})
-            if (core::distance(shell.vertices.at(v), p) <= 1e-6) ends.push_back(v);
-        }
-        if (!near) continue;
-        ++passing;
-        at.push_back(ends);
-      }
-      if (passing < 2) continue;
-      ASSERT_EQ(at.size(), 2u);
-      const bool shared = std::any_of(at[0].begin(), at[0].end(), [&](std::size_t v) {
-        return std::find(at[1].begin(), at[1].end(), v) != at[1].end();
-      });
-      EXPECT_TRUE(shared) << "two loops touch at (" << p.x << ", " << p.y << ", " << p.z
-                          << ") without a vertex they share";
-    }
-  }
 }
 
 TEST(TouchingCylinders, UnionsOfACylinderStandingOnAnotherFromInsideAreExact) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "base/checked.hpp"
 #include "kernel/modeling/curve_search.hpp"
@@ -33,6 +34,34 @@ struct Operand {
 
 double length(const Vector2& v) { return core::magnitude(v); }
 
+// The signed curvature of the curve at t within the plane, and its
+// tangent there.
+std::pair<double, Vector2> plane_curvature(const geometry::Curve& c, double t,
+                                           const PlaneFrame& frame) {
+  const Vector3 d = c.derivative(t), dd = c.second_derivative(t);
+  const Vector2 q(core::dot(d, frame.u), core::dot(d, frame.v));
+  const Vector2 qq(core::dot(dd, frame.u), core::dot(dd, frame.v));
+  const double l = length(q);
+  return {l > 0.0 ? core::cross(q, qq) / (l * l * l) : 0.0, q};
+}
+
+// Below this sine between their tangents two curves that meet within `gap`
+// touch rather than cross: curves that touch at a point with curvatures
+// κa and κb (read along the same way) come within the gap over an arc of
+// length s, 2·gap = |κa − κb| s², where their tangents part by |κa − κb| s
+// (a circle touching another from inside meets the convergence test a few
+// millionths of a radian off tangent); four times that, and never below
+// kTangentSine.
+double tangent_sine(const geometry::Curve& ca, const geometry::Curve& cb, double ta, double tb,
+                    double gap, const PlaneFrame& frame) {
+  const auto [ka, qa] = plane_curvature(ca, ta, frame);
+  const auto [kb, qb] = plane_curvature(cb, tb, frame);
+  // Both read along the same way.
+  const double k = std::abs(ka - (core::dot(qa, qb) < 0.0 ? -kb : kb));
+  const double parted = std::sqrt(2.0 * gap * k);
+  return std::isfinite(parted) ? std::max(kTangentSine, 4.0 * parted) : kTangentSine;
+}
+
 // Where the two exact curves cross near P0, or none for a tangent contact or
 // curves that run side by side there. P0 itself when the refinement cannot
 // improve on it.
@@ -55,8 +84,11 @@ std::optional<Point3> refine_crossing(const geometry::Curve& ca, const geometry:
     const double dbx = core::dot(db, frame.u), dby = core::dot(db, frame.v);
     const double la = length(Vector2(dax, day)), lb = length(Vector2(dbx, dby));
     const Vector3 a_position(a.x, a.y, a.z);
-    if (length(Vector2(dx, dy)) < kConverged * (1.0 + core::magnitude(a_position))) {
-      if (std::abs(day * dbx - dax * dby) / (la * lb) < kTangentSine) return std::nullopt;
+    const double converged = kConverged * (1.0 + core::magnitude(a_position));
+    if (length(Vector2(dx, dy)) < converged) {
+      if (std::abs(day * dbx - dax * dby) / (la * lb) <
+          tangent_sine(ca, cb, *ta, *tb, converged, frame))
+        return std::nullopt;
       const Point3 m((a.x + b.x) / 2.0, (a.y + b.y) / 2.0, (a.z + b.z) / 2.0);
       return core::distance(m, p0) < tol.merge_radius ? m : p0;
     }
@@ -117,6 +149,53 @@ double in_plane_offset(const Edge& edge, const Point3& p, const PlaneFrame& fram
   return core::distance(frame.to_frame(p), frame.to_frame(curve.evaluate(std::clamp(*t, t0, t1))));
 }
 
+// The unit tangent of the curve at t within the plane; none where it has no
+// direction there.
+std::optional<Vector2> plane_tangent(const geometry::Curve& curve, double t,
+                                     const PlaneFrame& frame) {
+  const Vector3 d = curve.derivative(t);
+  const Vector2 q(core::dot(d, frame.u), core::dot(d, frame.v));
+  const double l = length(q);
+  if (!(l > 0.0) || !std::isfinite(l)) return std::nullopt;
+  return q / l;
+}
+
+// Whether every edge of `from` that ends at v leaves it along `onto`'s
+// tangent there: v is a vertex of a smooth boundary that only touches the
+// edge (a circle touching another from inside, a vertex of one lying at the
+// point of touch). Like a tangent crossing, that is no place to cut: a
+// vertex made there would be shared by the loops of a piece that touch, and
+// no later phase can sew a loop through it.
+bool tangent_touch(const std::vector<EdgeSamples>& from, const Operand& from_operand,
+                   const Point3& v, const Edge& onto, const PlaneFrame& frame, double tol) {
+  std::optional<Vector2> along;
+  bool any = false;
+  for (const EdgeSamples& f : from) {
+    const Edge& edge = base::checked_at(from_operand.edges, f.edge_index);
+    const bool at_first = core::distance(edge.vertices().first.point(), v) < tol;
+    const bool at_second = core::distance(edge.vertices().second.point(), v) < tol;
+    if (!at_first && !at_second) continue;
+    if (!along) {
+      const geometry::Curve curve = coplanar_detail::curve_copy(onto);
+      const std::optional<double> t =
+          modeling::nearest_parameter(curve, v, std::nullopt, kSearchTrials);
+      if (!t) return false;
+      const auto [t0, t1] = curve.parameter_range();
+      along = plane_tangent(curve, std::clamp(*t, t0, t1), frame);
+      if (!along) return false;
+    }
+    const geometry::Curve own = coplanar_detail::curve_copy(edge);
+    const auto [s0, s1] = own.parameter_range();
+    for (const auto& [at, s] : {std::pair{at_first, s0}, std::pair{at_second, s1}}) {
+      if (!at) continue;
+      const std::optional<Vector2> leaves = plane_tangent(own, s, frame);
+      if (!leaves || !(std::abs(core::cross(*leaves, *along)) < kTangentSine)) return false;
+      any = true;
+    }
+  }
+  return any;
+}
+
 // End vertices of `from`'s edges lying on a segment of `onto`'s edges. Says
 // whether one of them lies nearer an edge than tol though farther than
 // `coincident` off it: a feature narrower than the tolerance (a strip where
@@ -136,7 +215,8 @@ bool touching_stage(const std::vector<EdgeSamples>& from, const Operand& from_op
           const Edge& edge = base::checked_at(onto_operand.edges, w.edge_index);
           const double offset = in_plane_offset(edge, v, frame);
           if (offset > coincident && offset < tol) unresolved = true;
-          record_split_point(onto_operand.splits, w.edge_index, edge, v, tol);
+          if (!tangent_touch(from, from_operand, v, edge, frame, tol))
+            record_split_point(onto_operand.splits, w.edge_index, edge, v, tol);
           break;
         }
       }

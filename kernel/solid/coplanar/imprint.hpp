@@ -6,10 +6,11 @@
 // boundary segment of A's face against every one of B's face gives the
 // crossings, refined on the exact curves by Newton steps (tangent contacts
 // dropped); every end vertex of one face within tol of a segment of the
-// other gives a touching point. The edges of both operands are split there,
-// and every face with partners is then cut into pieces along its partners'
-// boundaries. A piece covered by a partner is marked opposite when that
-// partner faces the other way.
+// other gives a touching point, unless the boundary runs through it along
+// the other's edge (a tangent contact again). The edges of both operands
+// are split there, and every face with partners is then cut into pieces
+// along its partners' boundaries. A piece covered by a partner is marked
+// opposite when that partner faces the other way.
 //
 // Outcome: no coplanar pair means the operands go on as they are. When pairs
 // exist but a face cannot be cut, the imprint has failed, and since the later

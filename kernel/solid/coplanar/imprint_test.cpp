@@ -4,10 +4,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
+#include <vector>
 
 #include "kernel/solid/coplanar/testing/coplanar_test_fixtures.hpp"
 #include "kernel/topology/coplanar.hpp"
 #include "kernel/topology/shell_condition.hpp"
+#include "kernel/topology/testing/test_solids.hpp"
 
 namespace vantorel::kernel::solid {
 namespace {
@@ -186,6 +189,76 @@ TEST(CoplanarImprint, TangentContactDoesNotSplitTheStraightEdge) {
       f.for_each_walked_edge([&](const topology::Edge& e) {
         EXPECT_GT(core::distance(e.front().point(), contact), 0.1);
       });
+}
+
+// A disc face of radius r about (cx, cy) at height z facing up, its circle
+// two half circles from angle a.
+Face disc(double r, double cx, double cy, double z, double a) {
+  const auto half = [&](double from) {
+    std::vector<core::Vector4> cps = topology::testing::half_circle_points(r, z, from);
+    for (core::Vector4& p : cps) {
+      p.x += cx * p.w;
+      p.y += cy * p.w;
+    }
+    return geometry::Curve(geometry::NurbsCurve<core::Vector4>(
+        geometry::KnotVec::from_vec({0, 0, 0, 0.5, 0.5, 1, 1, 1}), std::move(cps)));
+  };
+  const topology::Vertex v0(Point3(cx + r * std::cos(a), cy + r * std::sin(a), z));
+  const topology::Vertex v1(Point3(cx - r * std::cos(a), cy - r * std::sin(a), z));
+  const topology::Edge e0(v0, v1, half(a)), e1(v1, v0, half(a + std::numbers::pi));
+  return Face::try_new(
+             {topology::Wire{e0, e1}},
+             geometry::Surface(geometry::Plane{Point3(0, 0, z), Point3(1, 0, z), Point3(0, 1, z)}))
+      .value();
+}
+
+TEST(CoplanarImprint, ARimVertexWhereACircleTouchesItFromInsideSplitsNothing) {
+  // The disc r 2 about (3, 0) touches the rim of the disc r 5 at (5, 0),
+  // where the rim has a vertex: a tangent contact, no place to cut the
+  // small circle (the vertex made there would be one the two loops of the
+  // rim's piece share, which no later phase can sew).
+  const double tol = 1e-3;
+  const Point3 contact(5, 0, 4);
+  const std::vector<Face> a{disc(5, 0, 0, 4, 0)};
+  // Its vertices at −17° and 163° about its centre, off the contact.
+  const std::vector<Face> b{disc(2, 3, 0, 4, std::numbers::pi / 2 - 0.3)};
+  const ImprintOutcome outcome = split_coplanar_faces(a, b, tol);
+  ASSERT_EQ(outcome.kind, ImprintOutcome::Kind::Imprinted);
+  const ImprintResult& r = *outcome.result;
+  // The rim's piece keeps its own vertex there; the small circle, in B and
+  // as A's piece under it, has none.
+  std::size_t at_contact = 0;
+  for (const auto* faces : {&r.faces_a, &r.faces_b})
+    for (const Face& f : *faces)
+      f.for_each_walked_edge([&](const topology::Edge& e) {
+        if (core::distance(e.front().point(), contact) < 1e-9) ++at_contact;
+      });
+  EXPECT_EQ(at_contact, 1u);
+  EXPECT_EQ(r.faces_a.size(), 2u);
+  EXPECT_EQ(r.faces_b.size(), 1u);
+}
+
+TEST(CoplanarImprint, CirclesTouchingFromInsideAwayFromTheirVerticesSplitNothing) {
+  // A disc r 1 touching the rim of a disc r 10 from inside, neither with a
+  // vertex at the point of touch: the polylines cross there, and the
+  // refinement meets the curves a few micrometres off the point, where
+  // their tangents part by a little more than a millionth of a radian.
+  const double tol = 1e-3;
+  for (const double degrees : {11.0, 23.0, 37.0, 53.0, 71.0}) {
+    SCOPED_TRACE(degrees);
+    const double a = degrees * std::numbers::pi / 180;
+    const Point3 contact(10 * std::cos(a), 10 * std::sin(a), 4);
+    const std::vector<Face> rim{disc(10, 0, 0, 4, 0)};
+    const std::vector<Face> small{
+        disc(1, 9 * std::cos(a), 9 * std::sin(a), 4, a + std::numbers::pi / 2)};
+    const ImprintOutcome outcome = split_coplanar_faces(rim, small, tol);
+    ASSERT_EQ(outcome.kind, ImprintOutcome::Kind::Imprinted);
+    for (const auto* faces : {&outcome.result->faces_a, &outcome.result->faces_b})
+      for (const Face& f : *faces)
+        f.for_each_walked_edge([&](const topology::Edge& e) {
+          EXPECT_GT(core::distance(e.front().point(), contact), 0.1);
+        });
+  }
 }
 
 TEST(CoplanarImprint, TwoFacesOnOnePartnerCutItAlongBothBoundaries) {
