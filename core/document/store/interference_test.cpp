@@ -28,17 +28,14 @@ TEST(AssemblyInterference, SettlesAMarginalPairOfOpenPartsExactly) {
              R"({"schema":"vantorel.part/1","name":"wide","units":"mm","features":[)"
              R"({"id":"f1","type":"box","size":[10,12,12],"corner":[0,-1,-1]}]})");
   const auto store = std::make_shared<ModelStore>(testing::real_kernel());
-  auto open = std::make_shared<OpenAssembly>();
-  open->document =
-      assembly::AssemblyDocument::deserialize(
-          assembly_of("pair", path_component("c1", "block.vtpt", R"(,"fixed":true)") + "," +
-                                  path_component("c2", "wide.vtpt", R"(,"fixed":true,"transform":{"position":[9.95,0,0]})")))
-          .value();
-  auto regenerated = regenerate_assembly_guarded(*store, open->document, temp.path, std::nullopt);
-  ASSERT_TRUE(regenerated) << regenerated.error();
-  open->result = std::make_shared<const assembly::regen::AssemblyRegenResult>(std::move(regenerated).value());
-  const std::string id = store->next_model_id();
-  store->add_model({id, open});
+  const std::string id = testing::open_assembly_text(
+      *store,
+      assembly_of("pair",
+                  path_component("c1", "block.vtpt", R"(,"fixed":true)") + "," +
+                      path_component("c2", "wide.vtpt",
+                                     R"(,"fixed":true,"transform":{"position":[9.95,0,0]})")),
+      temp.path);
+  ASSERT_FALSE(id.empty());
 
   const auto report = check_interference(*store, id, std::nullopt);
   ASSERT_TRUE(report) << report.error().message;
@@ -237,16 +234,9 @@ TEST(AssemblyInterference, ALidPushedIntoItsEnclosureIsSettledExactly) {
     const std::string box = path_component("box", "enclosure.vtpt", transform({0, 0, 0}));
     const std::string lid =
         path_component("lid", "lid.vtpt", transform(turned(c.rotation, {c.dx, c.dy, e.z})));
-    auto open = std::make_shared<OpenAssembly>();
-    open->document = assembly::AssemblyDocument::deserialize(
-                         assembly_of("closed", c.lid_first ? lid + "," + box : box + "," + lid))
-                         .value();
-    auto regenerated = regenerate_assembly_guarded(*store, open->document, temp.path, std::nullopt);
-    ASSERT_TRUE(regenerated) << regenerated.error();
-    open->result = std::make_shared<const assembly::regen::AssemblyRegenResult>(
-        std::move(regenerated).value());
-    const std::string id = store->next_model_id();
-    store->add_model({id, open});
+    const std::string id = testing::open_assembly_text(
+        *store, assembly_of("closed", c.lid_first ? lid + "," + box : box + "," + lid), temp.path);
+    ASSERT_FALSE(id.empty());
 
     const auto report = check_interference(*store, id, std::nullopt);
     ASSERT_TRUE(report) << report.error().message;

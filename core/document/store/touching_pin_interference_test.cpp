@@ -14,7 +14,6 @@
 #include <string>
 
 #include "base/number_text.hpp"
-#include "core/document/loading/component_loader.hpp"
 #include "core/document/loading/testing/loading_test_support.hpp"
 #include "core/document/store/interference.hpp"
 #include "core/document/store/testing/store_test_support.hpp"
@@ -69,18 +68,12 @@ TEST(AssemblyInterference, APinTouchingItsBoresWallFromInsideIsAContact) {
     const std::string placed = R"(,"fixed":true,"transform":{"position":[)" +
                                plain_number(d * std::cos(a)) + "," + plain_number(d * std::sin(a)) +
                                R"(,-5]})";
-    auto open = std::make_shared<OpenAssembly>();
-    open->document =
-        assembly::AssemblyDocument::deserialize(
-            assembly_of("pinned", path_component("block", "block.vtpt", R"(,"fixed":true)") + "," +
-                                      path_component("pin", "pin.vtpt", placed)))
-            .value();
-    auto regenerated = regenerate_assembly_guarded(*store, open->document, temp.path, std::nullopt);
-    ASSERT_TRUE(regenerated) << regenerated.error();
-    open->result = std::make_shared<const assembly::regen::AssemblyRegenResult>(
-        std::move(regenerated).value());
-    const std::string id = store->next_model_id();
-    store->add_model({id, open});
+    const std::string id = testing::open_assembly_text(
+        *store,
+        assembly_of("pinned", path_component("block", "block.vtpt", R"(,"fixed":true)") + "," +
+                                  path_component("pin", "pin.vtpt", placed)),
+        temp.path);
+    ASSERT_FALSE(id.empty());
 
     const auto report = check_interference(*store, id, std::nullopt);
     ASSERT_TRUE(report) << report.error().message;

@@ -4,12 +4,14 @@
 // extrusions held back so that a test can act while a regeneration runs.
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "base/json/json.hpp"
+#include "core/document/loading/component_loader.hpp"
 #include "core/document/store/model_store.hpp"
 #include "core/document/store/part_opening.hpp"
 #include "kernel/adapter/kernel_object.hpp"
@@ -42,6 +44,25 @@ inline std::vector<base::json::Value> ops_from(const char* text) {
 
 inline std::string open_small_part(ModelStore& store) {
   return open_part_file(store, small_part(), std::nullopt, true, {}, std::nullopt).value();
+}
+
+// The assembly document `text`, its components' files read from `folder`,
+// regenerated and opened in the store: its model id, or none (a failure
+// recorded) when it does not regenerate.
+inline std::string open_assembly_text(ModelStore& store, const std::string& text,
+                                      const std::filesystem::path& folder) {
+  auto open = std::make_shared<OpenAssembly>();
+  open->document = assembly::AssemblyDocument::deserialize(text).value();
+  auto regenerated = regenerate_assembly_guarded(store, open->document, folder, std::nullopt);
+  if (!regenerated) {
+    ADD_FAILURE() << regenerated.error();
+    return {};
+  }
+  open->result =
+      std::make_shared<const assembly::regen::AssemblyRegenResult>(std::move(regenerated).value());
+  const std::string id = store.next_model_id();
+  store.add_model({id, open});
+  return id;
 }
 
 inline std::shared_ptr<OpenPart> part_of(const ModelStore& store, const std::string& id) {
