@@ -7,10 +7,12 @@
 #include <cmath>
 #include <cstdint>
 #include <numbers>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
+#include "kernel/adapter/booleans/normalized_boolean.hpp"
 #include "kernel/adapter/kernel_object.hpp"
 #include "kernel/adapter/modeling/testing/modeling_test_support.hpp"
 
@@ -168,6 +170,7 @@ TEST(RimAndSeamCuts, ABoxFlushWithAShelledRoundedRimCutsItExactly) {
     ShapeHandle tool = made_tool();
     const ShapeHandle body = k.tilted ? tilted_box : box.body;
     if (k.tilted) tool = ops.transform(tool, tilt).value();
+    const std::uint64_t walks = ladder_walk_count();
     const auto made = ops.boolean(body, tool, k.kind);
     if (k.kind == BooleanKind::Intersect && shared == 0.0) {
       ASSERT_FALSE(made.has_value());
@@ -179,6 +182,12 @@ TEST(RimAndSeamCuts, ABoxFlushWithAShelledRoundedRimCutsItExactly) {
       ADD_FAILURE() << made.error().message;
       continue;
     }
+    // Built by the first attempt: a cap on the rim only touches its knife
+    // edge, which needs neither a later rung nor the cap moved off the rim.
+    const std::optional<LadderSummary> ladder = last_ladder_summary();
+    EXPECT_EQ(ladder_walk_count() - walks, 1u);
+    ASSERT_TRUE(ladder);
+    EXPECT_EQ(ladder->tried, 1u);
     expect_sound_solid(solid_in(made.value()));
     const double volume = k.kind == BooleanKind::Intersect ? shared : box.volume - shared;
     EXPECT_NEAR(volume_of(ops, made.value()), volume, 1e-6);
@@ -214,15 +223,23 @@ struct NearTangentLip {
   // The lip's bottom edge within a rung's tolerance of the inner round:
   // refused rather than built wrong.
   bool may_refuse = false;
+  // The same, built by a later rung.
+  bool later_rung = false;
+  // The lip is a lid's: it hangs from a plate 3 thick resting on the rim
+  // over the whole opening, whose underside the rim's knife edge only
+  // touches all round.
+  bool resting = false;
 };
 
 // The lip's bottom edge runs 0.03 inside the inner round at the depth 3,
 // where the lip's side crosses the round 0.05 above that edge and its bottom
 // plane 0.03 beyond it: every crossing the lip's bottom makes lies within a
 // coarse tolerance of one of its edges. The body is exact and sound (the
-// lip and the wall it takes, A − B with A ∩ B making A), or, where the edge
-// lies within a rung's tolerance of the round, refused; never one merged
-// across those gaps, up to 1 % off and called valid.
+// lip and the wall it takes, A − B with A ∩ B making A), never one merged
+// across those gaps, up to 1 % off and called valid; where the edge lies
+// within a rung's tolerance of the round, it may be refused. The rim's knife
+// edge lies in the lip's top and only touches it: but for those, the first
+// attempt builds the body, without a later rung or a retry.
 TEST(RimAndSeamCuts, ALipNearTheInnerRoundsTangentLineIsExactOrRefused) {
   using api::BooleanKind;
   const auto kernel = make_kernel();
@@ -249,9 +266,15 @@ TEST(RimAndSeamCuts, ALipNearTheInnerRoundsTangentLineIsExactOrRefused) {
       {"R 5 t 2, 2.99 deep, the lip first", 5, 2, 2.99, 0, BooleanKind::Intersect, true},
       {"R 5 t 2, 3 deep, along +y", 5, 2, 3, 2, BooleanKind::Intersect},
       {"R 5 t 2, 2.95 deep, cut", 5, 2, 2.95, 0, BooleanKind::Cut},
-      {"R 5 t 1.5, 2.95 deep", 5, 1.5, 2.95, 0, BooleanKind::Intersect},
+      {"R 5 t 1.5, 2.95 deep", 5, 1.5, 2.95, 0, BooleanKind::Intersect, false, false, true},
       {"R 5 t 1.5, 2.99 deep, the lip first", 5, 1.5, 2.99, 0, BooleanKind::Intersect, true},
       {"R 5 t 1.5, 2.99 deep, cut", 5, 1.5, 2.99, 0, BooleanKind::Cut},
+      {"R 4 t 2, a lid resting on the rim", 4, 2, 3, 0, BooleanKind::Intersect, false, false, false,
+       true},
+      {"R 4 t 2, a lid resting on the rim, cut", 4, 2, 2.9, 0, BooleanKind::Cut, false, false,
+       false, true},
+      {"R 5 t 1.5, a lid resting on the rim, along +y, the lid first", 5, 1.5, 3, 2,
+       BooleanKind::Intersect, true, false, false, true},
   };
   for (const NearTangentLip& k : cases) {
     SCOPED_TRACE(k.name);
@@ -268,14 +291,25 @@ TEST(RimAndSeamCuts, ALipNearTheInnerRoundsTangentLineIsExactOrRefused) {
     const double s = reach + clearance;  // the lid's move
     const double hx = a / 2 - r - clearance, hy = b / 2 - r - clearance;
     const double dx = k.along == 0 ? s : k.along == 1 ? -s : 0, dy = k.along == 2 ? s : 0;
-    const ShapeHandle lip =
-        ops.box({-hx + dx, -hy + dy, c - k.depth}, {hx + dx, hy + dy, c}).value();
+    ShapeHandle lip = ops.box({-hx + dx, -hy + dy, c - k.depth}, {hx + dx, hy + dy, c}).value();
+    if (k.resting) {
+      const ShapeHandle plate =
+          ops.box({-a / 2 - 1, -b / 2 - 1, c}, {a / 2 + 1, b / 2 + 1, c + 3}).value();
+      lip = ops.boolean(plate, lip, BooleanKind::Union).value();
+    }
     const double shared = lip_section(r, t, reach, k.depth) * 2 * (k.along == 2 ? hx : hy);
+    const std::uint64_t walks = ladder_walk_count();
     const auto made =
         k.lip_first ? ops.boolean(lip, enclosure, k.kind) : ops.boolean(enclosure, lip, k.kind);
     if (!made.has_value()) {
       if (!k.may_refuse) ADD_FAILURE() << made.error().message;
       continue;
+    }
+    if (!k.may_refuse && !k.later_rung) {
+      const std::optional<LadderSummary> ladder = last_ladder_summary();
+      EXPECT_EQ(ladder_walk_count() - walks, 1u);
+      ASSERT_TRUE(ladder);
+      EXPECT_EQ(ladder->tried, 1u);
     }
     expect_sound_solid(solid_in(made.value()));
     const double whole = volume_of(ops, enclosure);

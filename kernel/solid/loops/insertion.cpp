@@ -5,6 +5,8 @@
 #include <limits>
 #include <utility>
 
+#include "kernel/geometry/surface_normal_model.hpp"
+#include "kernel/geometry/surface_search.hpp"
 #include "kernel/solid/intersection/point_distance.hpp"
 #include "kernel/solid/intersection/tolerances.hpp"
 #include "kernel/solid/loops/boundary_sides.hpp"
@@ -138,6 +140,103 @@ void reconcile(Side& side0, VertexPlacement& r0, Side& side1, VertexPlacement& r
     near.point = *x;
     near.parameter = *t;
   }
+}
+
+// Which way a face leaves its edge `e` at `c`, seen from the receiving
+// surface's side `n`: +1 along n, -1 against it, 0 when it cannot be told
+// (the face lies in the surface there or all but so, or a search fails). A
+// face tangent to the surface at the edge is told by the point `reach` into
+// it, which its curvature takes off the surface.
+int leaves_towards(const WorkingFace& face, const WorkingEdge& e, const BooleanCurve& curve,
+                   double t, const Vector3& n, double reach) {
+  const Point3 p = curve.evaluate(t);
+  const geometry::Surface& surface = face.surface();
+  const std::optional<Point2> uv = geometry::nearest_parameter(surface, p, std::nullopt, 100);
+  if (!uv) return 0;
+  const Vector3 normal = geometry::normal(surface, uv->x, uv->y);
+  Vector3 along = curve.derivative(t);
+  if (!e.orientation()) along = -along;
+  // The face lies to the left of its loop's edges, seen from the side its
+  // surface's normal points to (whichever way the face itself faces).
+  const Vector3 into = core::cross(normal, along);
+  const double length = core::magnitude(into);
+  if (!(length > 0.0) || !std::isfinite(length)) return 0;
+  const double slope = core::dot(into, n) / length;
+  if (std::abs(slope) >= 1e-3) return slope > 0.0 ? 1 : -1;
+  if (std::abs(slope) > kSideScale * 1e3) return 0;
+  const std::optional<Point2> near =
+      geometry::nearest_parameter(surface, p + into * (reach / length), *uv, 100);
+  if (!near) return 0;
+  const double rise = core::dot(surface.evaluate(near->x, near->y) - p, n);
+  if (std::abs(rise) <= kTenTolerances) return 0;
+  return rise > 0.0 ? 1 : -1;
+}
+
+// The parameter of the point on `curve` that `p` lies on; none when it lies
+// off it.
+std::optional<double> parameter_on(const BooleanCurve& curve, const Point3& p) {
+  const std::optional<double> t = curve.nearest_parameter(p, std::nullopt, 100);
+  if (!t || !(core::magnitude(curve.evaluate(*t) - p) < kTenTolerances)) return std::nullopt;
+  return t;
+}
+
+// A crossing that runs along an edge of the running face only touches the
+// receiving face when the running face and the face across that edge both
+// leave it to one side of the receiving surface (a knife-edge rim whose
+// outer round is tangent to a cap laid on it): neither side of it in the
+// receiving face is parted from the other there. The crossing must lie on
+// the edge itself, not merely within the loops' tolerance of it: a face
+// that parts from the other by less than that crosses it in a sliver.
+bool only_touches(const std::vector<Point3>& polyline, const std::vector<WorkingFace>& faces,
+                  std::size_t running, const geometry::Surface& receiving) {
+  const std::size_t count = polyline.size();
+  if (count < 2 || running >= faces.size()) return false;
+  // Points of the crossing itself: its inner points, or a straight one's
+  // middle.
+  std::vector<Point3> probes;
+  if (count == 2) {
+    probes.push_back(polyline[0] + (polyline[1] - polyline[0]) * 0.5);
+  } else {
+    probes.push_back(polyline[count / 2]);
+    probes.push_back(polyline[1]);
+    probes.push_back(polyline[count - 2]);
+  }
+  const Point3& c = probes.front();
+  const std::optional<Vector3> n = normal_at_point(c, receiving);
+  if (!n) return false;
+  double length = 0.0;
+  for (std::size_t i = 0; i + 1 < count; ++i)
+    length += core::magnitude(polyline[i + 1] - polyline[i]);
+  const double reach = std::min(0.25 * length, 0.5);
+  // The running face's edge the crossing lies on.
+  const WorkingEdge* edge = nullptr;
+  std::optional<BooleanCurve> curve;
+  std::optional<double> t;
+  for (const auto& wire : faces[running].boundaries()) {
+    for (const WorkingEdge& e : wire) {
+      BooleanCurve candidate = e.curve();
+      t = parameter_on(candidate, c);
+      if (!t) continue;
+      bool on = true;
+      for (std::size_t k = 1; k < probes.size() && on; ++k)
+        on = parameter_on(candidate, probes[k]).has_value();
+      if (!on) continue;
+      edge = &e;
+      curve = std::move(candidate);
+      break;
+    }
+    if (edge) break;
+  }
+  if (!edge) return false;
+  const int own = leaves_towards(faces[running], *edge, *curve, *t, *n, reach);
+  if (own == 0) return false;
+  for (std::size_t i = 0; i < faces.size(); ++i) {
+    if (i == running) continue;
+    for (const auto& wire : faces[i].boundaries())
+      for (const WorkingEdge& e : wire)
+        if (e.id() == edge->id()) return leaves_towards(faces[i], e, *curve, *t, *n, reach) == own;
+  }
+  return false;
 }
 
 FaceStatus status_from_byte(std::uint8_t s) { return static_cast<FaceStatus>(s); }
@@ -367,6 +466,9 @@ bool insert_intersection_record(InsertionContext& c, IntersectionRecord record,
       }
     }
     mark_sides();
+    if (only_touches(polyline, along_first ? c.working0 : c.working1, running.face,
+                     receiving.surface))
+      return true;
   }
 
   // The two edges, threaded into the receiving faces' loops.

@@ -8,7 +8,11 @@
 //   one-sided       a record running along the boundary of one face goes
 //                   into the other face only, and only once per face (a
 //                   polyline lying within tol of one already recorded there
-//                   is a duplicate: only the boundary sides are marked)
+//                   is a duplicate: only the boundary sides are marked); one
+//                   whose edge's two faces both leave it to one side of the
+//                   receiving face only touches that face and parts nothing
+//                   in it: its ends are placed, its sides marked, no edge
+//                   is added
 //
 // A closed polyline becomes two loops per receiving face (its inverse with
 // the complemented status first). An open one has its ends placed on both
