@@ -61,8 +61,10 @@ struct ShelledBox {
   double volume;
 };
 
-ShelledBox shelled_box(const api::KernelOperations& ops) {
-  const double a = 80, b = 50, c = 30, r = 3, t = 2;
+// The box a × b × c standing on z = 0 about the z axis, every edge rounded
+// r, shelled t open at the top.
+ShapeHandle open_topped_enclosure(const api::KernelOperations& ops, double a, double b, double c,
+                                  double r, double t) {
   const ShapeHandle block = ops.box({-a / 2, -b / 2, 0}, {a / 2, b / 2, c}).value();
   std::vector<std::uint32_t> edges;
   for (const api::ListedEdge& e : ops.edge_listing(block).value()) edges.push_back(e.index);
@@ -71,7 +73,12 @@ ShelledBox shelled_box(const api::KernelOperations& ops) {
   for (const api::ListedFace& f : ops.face_listing(rounded).value())
     if (f.planar && f.normal && f.normal->z > 0.99) open.push_back(f.index);
   EXPECT_EQ(open.size(), 1u);
-  const ShapeHandle shelled = ops.shell(rounded, t, open).value();
+  return ops.shell(rounded, t, open).value();
+}
+
+ShelledBox shelled_box(const api::KernelOperations& ops) {
+  const double a = 80, b = 50, c = 30, r = 3, t = 2;
+  const ShapeHandle shelled = open_topped_enclosure(ops, a, b, c, r, t);
   constexpr double pi = std::numbers::pi;
   const auto every_edge = [](double x, double y, double z, double q) {
     x -= 2 * q, y -= 2 * q, z -= 2 * q;
@@ -279,14 +286,7 @@ TEST(RimAndSeamCuts, ALipNearTheInnerRoundsTangentLineIsExactOrRefused) {
   for (const NearTangentLip& k : cases) {
     SCOPED_TRACE(k.name);
     const double r = k.round, t = k.wall, inner = r - t;
-    const ShapeHandle block = ops.box({-a / 2, -b / 2, 0}, {a / 2, b / 2, c}).value();
-    std::vector<std::uint32_t> edges;
-    for (const api::ListedEdge& e : ops.edge_listing(block).value()) edges.push_back(e.index);
-    const ShapeHandle rounded = ops.fillet(block, edges, r, api::EdgeBlend::Fillet).value();
-    std::vector<std::uint32_t> open;
-    for (const api::ListedFace& f : ops.face_listing(rounded).value())
-      if (f.planar && f.normal && f.normal->z > 0.99) open.push_back(f.index);
-    const ShapeHandle enclosure = ops.shell(rounded, t, open).value();
+    const ShapeHandle enclosure = open_topped_enclosure(ops, a, b, c, r, t);
     const double reach = std::sqrt(inner * inner - (r - 3) * (r - 3)) - 0.032;
     const double s = reach + clearance;  // the lid's move
     const double hx = a / 2 - r - clearance, hy = b / 2 - r - clearance;
