@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <optional>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -244,14 +245,24 @@ std::optional<double> solid_volume(const Solid& solid) {
   return properties->volume;
 }
 
+namespace {
+
+constexpr std::string_view kNonManifoldTouch =
+    "; the result would touch itself along that line (a non-manifold edge), which a solid cannot "
+    "represent";
+
+}  // namespace
+
+bool is_non_manifold_touch(const KernelError& error) {
+  return error.message.ends_with(kNonManifoldTouch);
+}
+
 KernelError non_manifold_touch_error(std::string_view label, std::string detail) {
   std::string message = "boolean ";
   message += label;
   message += " failed: ";
   message += detail;
-  message +=
-      "; the result would touch itself along that line (a non-manifold edge), which a solid cannot "
-      "represent";
+  message += kNonManifoldTouch;
   return {std::move(message),
           std::string("move the bodies apart or let them overlap (e.g. by 0.01 mm) so the faces cross "
                       "instead of touching"),

@@ -110,4 +110,7 @@ std::optional<double> solid_volume(const topology::Solid& solid);
 // advice to move the bodies apart or let them overlap, kind 5.
 KernelError non_manifold_touch_error(std::string_view label, std::string detail);
 
+// Whether the error is one non_manifold_touch_error made.
+bool is_non_manifold_touch(const KernelError& error);
+
 }  // namespace vantorel::kernel::adapter

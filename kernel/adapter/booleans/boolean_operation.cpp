@@ -10,6 +10,8 @@
 #include "base/number_text.hpp"
 #include "kernel/adapter/bodies/bounding_box.hpp"
 #include "kernel/adapter/bodies/guard.hpp"
+#include "kernel/adapter/bodies/kernel_shape.hpp"
+#include "kernel/adapter/booleans/boolean_calls.hpp"
 #include "kernel/adapter/booleans/boolean_operation_impl.hpp"
 #include "kernel/adapter/booleans/coaxial_cylinders.hpp"
 #include "kernel/adapter/booleans/coincident_faces.hpp"
@@ -17,6 +19,7 @@
 #include "kernel/adapter/booleans/flush_planes.hpp"
 #include "kernel/adapter/booleans/normalized_boolean.hpp"
 #include "kernel/adapter/booleans/small_results.hpp"
+#include "kernel/adapter/booleans/tangent_contacts.hpp"
 #include "kernel/topology/boolean_trace.hpp"
 
 namespace vantorel::kernel::adapter {
@@ -89,8 +92,17 @@ KernelResult<ShapeHandle> boolean_operation_with(const ShapeHandle& body, const 
       return std::move(*parted);
     if (std::optional<topology::Solid> longer = tool_past_flush_cap(body_solid, tool_solid, kind))
       if (KernelResult<ShapeHandle> again =
-              normalized_boolean_with(body_solid, *longer, kind, label, start, make_work))
+              normalized_boolean_with(body_solid, *longer, kind, label, start, make_work)) {
+        // Where the first answer touched itself along a line of the walls,
+        // the second is held to that line too: the lengthened tool's wall,
+        // an extrusion's, may be read as no cylinder and the line missed.
+        if (is_non_manifold_touch(made.error()))
+          if (const KernelResult<const topology::Solid*> x = solid_from_shape(*again))
+            if (std::optional<std::string> detail =
+                    tangent_contact_in_result(body_solid, tool_solid, (*x)->boundaries()))
+              return base::Err(non_manifold_touch_error(label, std::move(*detail)));
         return again;
+      }
     if (kind == api::BooleanKind::Intersect)
       if (std::optional<topology::Solid> longer = tool_past_flush_cap(tool_solid, body_solid, kind))
         if (KernelResult<ShapeHandle> again =

@@ -407,14 +407,15 @@ std::vector<EdgeThrough> edges_through(const Solid& other, const std::vector<Poi
 }
 
 // Whether the circle of t through one of those points (a vertex of its
-// caps) touches the edge there in the cap's plane, tangent to it.
+// caps, or a point of its wall's seam lines) touches the edge there in the
+// edge's plane across the axis, tangent to it.
 bool touches_cap_circle(const std::vector<EdgeThrough>& edges, const PlainCylinder& t, double e) {
   const Vector3 k = t.wall.axis;
   for (const EdgeThrough& edge : edges) {
     const double ha = core::dot(edge.from - t.base, k), hb = core::dot(edge.to - t.base, k);
-    const bool in_cap = (std::abs(ha) <= e && std::abs(hb) <= e) ||
-                        (std::abs(ha - t.height) <= e && std::abs(hb - t.height) <= e);
-    if (!in_cap) continue;
+    // A cap's own plane, or one the rod passes through between its caps.
+    const bool across = std::abs(ha - hb) <= e && ha >= -e && ha <= t.height + e;
+    if (!across) continue;
     const Vector3 w = edge.point - t.base;
     const Vector3 along = core::cross(k, w - core::dot(w, k) * k);
     const double l = core::magnitude(along);
@@ -430,6 +431,48 @@ bool touches_cap_circle(const std::vector<EdgeThrough>& edges, const PlainCylind
   return false;
 }
 
+// The points where s's straight edges (a rod's wall seams) pass through
+// the planes square to them that hold a curved edge of the other, between
+// their ends: where a rod sunk through a face of the other meets that
+// face's rim there, its seam runs through the point of touch, not its
+// vertices. Each plane once for each straight edge.
+std::vector<Point3> seam_crossings(const Solid& s, const Solid& other, double e) {
+  std::vector<std::pair<Point3, Point3>> curved;
+  for (const Shell& shell : other.boundaries())
+    for (const topology::Face& face : shell.faces)
+      for (const topology::Wire& wire : face.boundaries())
+        for (const topology::Edge& edge : wire)
+          if (!edge.curve_handle().read([](const geometry::Curve& c) {
+                return std::holds_alternative<geometry::Line<Point3>>(c.kind);
+              }))
+            curved.emplace_back(edge.vertices().first.point(), edge.vertices().second.point());
+  std::vector<Point3> points;
+  if (curved.empty()) return points;
+  for (const Shell& shell : s.boundaries())
+    for (const topology::Face& face : shell.faces)
+      for (const topology::Wire& wire : face.boundaries())
+        for (const topology::Edge& edge : wire) {
+          if (!edge.curve_handle().read([](const geometry::Curve& c) {
+                return std::holds_alternative<geometry::Line<Point3>>(c.kind);
+              }))
+            continue;
+          const Point3 a = edge.vertices().first.point(), b = edge.vertices().second.point();
+          const double length = core::distance(a, b);
+          if (!(length > 2.0 * e)) continue;
+          const Vector3 d = (b - a) / length;
+          std::vector<double> heights;
+          for (const auto& [p, q] : curved) {
+            const double hp = core::dot(p - a, d), hq = core::dot(q - a, d);
+            if (!(std::abs(hp - hq) <= e && hp > e && hp < length - e)) continue;
+            if (std::none_of(heights.begin(), heights.end(),
+                             [&](double g) { return std::abs(g - hp) <= e; }))
+              heights.push_back(hp);
+          }
+          for (const double h : heights) points.push_back(a + h * d);
+        }
+  return points;
+}
+
 }  // namespace
 
 std::optional<Solid> turned_off_tangent_touch(const Solid& s, const Solid& other) {
@@ -440,8 +483,17 @@ std::optional<Solid> turned_off_tangent_touch(const Solid& s, const Solid& other
   const double size = std::max({bs ? bs->diagonal() : 1.0, bo ? bo->diagonal() : 1.0, 0.001});
   const double e = kCoaxialSurfaceMatch * size;
   // Read from the vertices alone first: most pairs have none on the other.
-  const std::vector<EdgeThrough> through = edges_through(other, vertex_points(s), e);
-  if (through.empty()) return std::nullopt;
+  std::vector<EdgeThrough> through = edges_through(other, vertex_points(s), e);
+  if (through.empty()) {
+    // Only a curved rim is looked at there: a straight one touching the
+    // wall at its seam lies along the wall, a line of touch no turn takes
+    // away.
+    through = edges_through(other, seam_crossings(s, other, e), e);
+    std::erase_if(through, [](const EdgeThrough& edge) {
+      return std::holds_alternative<geometry::Line<Point3>>(edge.curve.kind);
+    });
+    if (through.empty()) return std::nullopt;
+  }
   const std::optional<PlainCylinder> t = cylinder_shape(s, size, e);
   if (!t || !touches_cap_circle(through, *t, e) || !whole_rod(s, *t)) return std::nullopt;
   // Turns of a share of the whole turn that leave the point of touch off
@@ -455,7 +507,10 @@ std::optional<Solid> turned_off_tangent_touch(const Solid& s, const Solid& other
         core::Matrix4::mul(core::Matrix4::from_translation(to),
                            core::Matrix4::mul(core::Matrix4::from_axis_angle(t->wall.axis, angle),
                                               core::Matrix4::from_translation(-1.0 * to))));
-    if (!touches_cap_circle(edges_through(other, vertex_points(turned), e), *t, e)) return turned;
+    std::vector<Point3> points = vertex_points(turned);
+    const std::vector<Point3> seams = seam_crossings(turned, other, e);
+    points.insert(points.end(), seams.begin(), seams.end());
+    if (!touches_cap_circle(edges_through(other, points, e), *t, e)) return turned;
   }
   return std::nullopt;
 }

@@ -142,8 +142,19 @@ core::Point3 at_angle(double radius, double degrees) {
   return {radius * std::cos(a) + 0.0, radius * std::sin(a) + 0.0, 0};
 }
 
-// The outer one cut by an inner one that runs along its wall: the answer
-// would be a wall of no thickness along the line of touch.
+// The inner one as an extrude of a sketched circle, as a pocket drawn on a
+// face is made.
+ShapeHandle inner_extruded(const api::KernelOperations& ops, const TouchingPair& c) {
+  const core::Point3 centre = at_angle(c.outer - c.inner, c.angle);
+  api::PlanarProfile disc;
+  disc.outer = api::skin::CircleLoop{{centre.x, centre.y}, c.inner};
+  disc.plane.origin = {0, 0, c.from};
+  return ops.extrude_profile(disc, 0, c.to - c.from, 0).value();
+}
+
+// The outer one cut by an inner one that runs along its wall, a cylinder
+// or an extrude: the answer would be a wall of no thickness along the line
+// of touch.
 TEST(TouchingCylinders, CuttingAWallOfNoThicknessNamesTheLineOfTouch) {
   const auto kernel = make_kernel();
   const api::KernelOperations& ops = *kernel->operations();
@@ -152,6 +163,9 @@ TEST(TouchingCylinders, CuttingAWallOfNoThicknessNamesTheLineOfTouch) {
     if (m.within == 0) continue;
     SCOPED_TRACE(c.name);
     expect_line_of_touch_refusal(ops.boolean(m.outer, m.inner, BooleanKind::Cut),
+                                 at_angle(c.outer, c.angle));
+    SCOPED_TRACE("extruded");
+    expect_line_of_touch_refusal(ops.boolean(m.outer, inner_extruded(ops, c), BooleanKind::Cut),
                                  at_angle(c.outer, c.angle));
   }
 }

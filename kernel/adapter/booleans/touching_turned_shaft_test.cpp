@@ -6,7 +6,8 @@
 // there, or could not sew its loops; every union must build, valid, measure
 // as its closed form and be written with the loops through the point of
 // touch sharing a vertex. A pocket sunk into the end the same way touches
-// the shaft's wall from inside along a line and stays refused.
+// the shaft's wall from inside along a line and stays refused, built
+// exactly where the end is chamfered.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -116,6 +117,70 @@ TEST(TouchingTurnedShaft, AStepTouchingTheRimOfTheEndBuildsExactly) {
           if (u) expect_loops_share_vertex_at(ops, *u, {rim * std::cos(a), rim * std::sin(a), 40});
         }
       }
+  }
+}
+
+// A pocket sunk into the end from z = 30, its circle touching the end's rim
+// from inside, or 1e-6 inside it or past it, or at a centre typed to six
+// decimals: the tool an extrude of a sketched circle or a cylinder, its top
+// flush with the end or above it. Where the rim is the wall's, the pocket's
+// wall touches it along a line, which no solid holds: refused naming that
+// line. Where the rim is a chamfer's inner circle they touch at a point.
+// Off the touch by 1e-6 either answer is sound, the touching one or the
+// true one; what is built must be valid and measure as its closed form (the
+// slivers the 1e-6 leaves are far below 1e-9 of it), and a refusal must be
+// a sentence.
+TEST(TouchingTurnedShaft, APocketTouchingTheRimOfTheEndIsExactOrRefused) {
+  const auto kernel = make_kernel();
+  const api::KernelOperations& ops = *kernel->operations();
+  constexpr double kRounded = 2;  // the centre typed to six decimals
+  const struct {
+    Shaft shaft;
+    double radius, angle, top, off;
+    bool extruded;
+  } cases[] = {
+      {{0, 0, 0}, 3, 0, 40, 0, true},          {{0, 0, 0}, 3, 0, 40, 0, false},
+      {{0, 0, 0}, 6, 90, 40, 0, true},         {{37, 0, 0}, 3, 0, 40, 0, true},
+      {{0, 0, 0}, 3, 37, 50, 0, true},         {{0, 0, 0}, 3, 37, 50, kRounded, true},
+      {{0, 0, 0}, 3, 0, 50, -1e-6, false},     {{0, 0, 0}, 6, 0, 50, 1e-6, true},
+      {{37, 1, 0}, 3, 0, 50, 0, false},        {{37, 1, 0}, 3, 0, 50, 1e-6, false},
+      {{37, 1, 0}, 3, 0, 50, kRounded, false}, {{37, 1, 0}, 6, 0, 50, 0, false},
+      {{37, 1, 0}, 6, 0, 50, 1e-6, false},     {{37, 1, 0}, 3, 0, 50, 0, true},
+      {{0, 1, 0}, 3, 37, 50, kRounded, false}, {{0, 1, 0}, 6, 0, 40, -1e-6, true},
+  };
+  for (const auto& c : cases) {
+    const ShapeHandle shaft = turned_shaft(ops, c.shaft);
+    const double a = c.angle * kPi / 180, rim = 10 - c.shaft.chamfer;
+    const double d = rim - c.radius + (c.off == kRounded ? 0 : c.off);
+    double x = d * std::cos(a), y = d * std::sin(a);
+    if (c.off == kRounded) {
+      x = std::round(x * 1e6) / 1e6;
+      y = std::round(y * 1e6) / 1e6;
+    }
+    const ShapeHandle pocket =
+        c.extruded ? disc_extruded(ops, x, y, c.radius, 30, c.top)
+                   : ops.cylinder({x, y, 30}, {0, 0, 1}, c.radius, c.top - 30).value();
+    SCOPED_TRACE("the seam at " + std::to_string(c.shaft.seam) + ", chamfered " +
+                 std::to_string(c.shaft.chamfer) + ", a pocket r " + std::to_string(c.radius) +
+                 " at " + std::to_string(c.angle) + " to z " + std::to_string(c.top) +
+                 (c.off == kRounded ? ", its centre rounded" : ", off " + std::to_string(c.off)) +
+                 (c.extruded ? ", extruded" : ", a cylinder"));
+    const api::KernelResult<ShapeHandle> r = ops.boolean(shaft, pocket, BooleanKind::Cut);
+    if (c.shaft.chamfer == 0 && c.off == 0) {
+      EXPECT_FALSE(r) << "a body touching itself along the line of touch";
+      if (!r) {
+        EXPECT_NE(r.error().message.find("(a non-manifold edge)"), std::string::npos)
+            << r.error().message;
+      }
+      continue;
+    }
+    if (!r) {
+      EXPECT_EQ(r.error().message.rfind("boolean cut failed: ", 0), 0u) << r.error().message;
+      continue;
+    }
+    const double body = shaft_volume(c.shaft) - kPi * c.radius * c.radius * 10;
+    EXPECT_NEAR(ops.mass_properties(*r).value().volume, body, 1e-9 * body);
+    EXPECT_TRUE(ops.validity_check(*r).value().valid);
   }
 }
 
