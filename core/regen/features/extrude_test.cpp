@@ -5,6 +5,7 @@
 #include <cmath>
 #include <numbers>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -296,56 +297,61 @@ TEST(Extrude, AStepTouchingTheRimOfTheEndItStandsOnBuildsExactly) {
 // the quarters. A pocket r 6 sunk 10 into the end the same way runs along the
 // shaft's wall and leaves a wall of no thickness, refused naming the line;
 // on the chamfered end it touches only the chamfer's inner circle and cuts.
-TEST(Extrude, AStepTouchingTheRimOfATurnedShaftsEndBuildsExactly) {
+// Each shaft's steps are long under the sanitizers: the chamfers and radii
+// run as tests of their own so that they can run side by side.
+class TurnedShaftEnds : public ::testing::TestWithParam<std::tuple<double, double>> {};
+
+TEST_P(TurnedShaftEnds, AStepTouchingTheRimOfATurnedShaftsEndBuildsExactly) {
   const auto exact = [](double v) { return base::plain_number(v); };
-  for (const double chamfer : {0.0, 1.0})
-    for (const double r : {3.0, 6.0, 8.0})
-      for (const double degrees : {0.0, 37.0, 180.0}) {
-        const double a = degrees * kPi / 180, rim = 10 - chamfer, d = rim - r;
-        std::vector<std::pair<double, double>> profile = {{0, 0}, {20, 0}, {20, 5}, {10, 5}};
-        if (chamfer > 0) profile.emplace_back(10, 40 - chamfer);
-        profile.emplace_back(rim, 40);
-        profile.emplace_back(0, 40);
-        std::string lines;
-        for (std::size_t i = 0; i < profile.size(); ++i) {
-          const auto& [x0, y0] = profile[i];
-          const auto& [x1, y1] = profile[(i + 1) % profile.size()];
-          lines += std::string(i > 0 ? "," : "") + R"({"type":"line","id":"l)" + std::to_string(i) +
-                   R"(","start":[)" + exact(x0) + "," + exact(y0) + "],\"end\":[" + exact(x1) +
-                   "," + exact(y1) + "]}";
-        }
-        const std::string shaft =
-            R"({"id":"p","type":"sketch","plane":{"base":"XZ"},"entities":[)" + lines +
-            R"(]},{"id":"r","type":"revolve","sketch":"p","axis":{"origin":[0,0],"direction":[0,1]}},)" +
-            R"({"id":"s","type":"sketch","plane":{"base":"XY","offset":40},"entities":[{"type":"circle","id":"k","center":[)" +
-            exact(d * std::cos(a)) + "," + exact(d * std::sin(a)) + R"(],"radius":)" + exact(r) +
-            "}]}";
-        const double body =
-            kPi * (400 * 5 + 100 * 35) - kPi * (10 - chamfer / 3) * chamfer * chamfer;
-        SCOPED_TRACE("chamfer " + exact(chamfer) + ", r " + exact(r) + " at " + exact(degrees));
-        const RegenResult step = edit_testing::regenerate(
-            shaft + R"(,{"id":"e","type":"extrude","sketch":"s","distance":10,"operation":"add"})");
-        ASSERT_EQ(edit_testing::last_report(step).status, FeatureStatus::kOk)
-            << edit_testing::last_message(step);
-        ASSERT_EQ(step.bodies.size(), 1u);
-        const double stepped = body + kPi * r * r * 10;
-        EXPECT_NEAR(edit_testing::body_volume(step, 0), stepped, 1e-9 * stepped);
-        if (r != 6) continue;
-        const RegenResult pocket = edit_testing::regenerate(
-            shaft +
-            R"(,{"id":"e","type":"extrude","sketch":"s","distance":10,"direction":"reverse","operation":"cut"})");
-        if (chamfer > 0) {
-          ASSERT_EQ(edit_testing::last_report(pocket).status, FeatureStatus::kOk)
-              << edit_testing::last_message(pocket);
-          const double pocketed = body - kPi * r * r * 10;
-          EXPECT_NEAR(edit_testing::body_volume(pocket, 0), pocketed, 1e-9 * pocketed);
-        } else {
-          EXPECT_EQ(edit_testing::last_report(pocket).status, FeatureStatus::kError);
-          EXPECT_NE(edit_testing::last_message(pocket).find("non-manifold"), std::string::npos)
-              << edit_testing::last_message(pocket);
-        }
-      }
+  const auto [chamfer, r] = GetParam();
+  for (const double degrees : {0.0, 37.0, 180.0}) {
+    const double a = degrees * kPi / 180, rim = 10 - chamfer, d = rim - r;
+    std::vector<std::pair<double, double>> profile = {{0, 0}, {20, 0}, {20, 5}, {10, 5}};
+    if (chamfer > 0) profile.emplace_back(10, 40 - chamfer);
+    profile.emplace_back(rim, 40);
+    profile.emplace_back(0, 40);
+    std::string lines;
+    for (std::size_t i = 0; i < profile.size(); ++i) {
+      const auto& [x0, y0] = profile[i];
+      const auto& [x1, y1] = profile[(i + 1) % profile.size()];
+      lines += std::string(i > 0 ? "," : "") + R"({"type":"line","id":"l)" + std::to_string(i) +
+               R"(","start":[)" + exact(x0) + "," + exact(y0) + "],\"end\":[" + exact(x1) + "," +
+               exact(y1) + "]}";
+    }
+    const std::string shaft =
+        R"({"id":"p","type":"sketch","plane":{"base":"XZ"},"entities":[)" + lines +
+        R"(]},{"id":"r","type":"revolve","sketch":"p","axis":{"origin":[0,0],"direction":[0,1]}},)" +
+        R"({"id":"s","type":"sketch","plane":{"base":"XY","offset":40},"entities":[{"type":"circle","id":"k","center":[)" +
+        exact(d * std::cos(a)) + "," + exact(d * std::sin(a)) + R"(],"radius":)" + exact(r) + "}]}";
+    const double body = kPi * (400 * 5 + 100 * 35) - kPi * (10 - chamfer / 3) * chamfer * chamfer;
+    SCOPED_TRACE("chamfer " + exact(chamfer) + ", r " + exact(r) + " at " + exact(degrees));
+    const RegenResult step = edit_testing::regenerate(
+        shaft + R"(,{"id":"e","type":"extrude","sketch":"s","distance":10,"operation":"add"})");
+    ASSERT_EQ(edit_testing::last_report(step).status, FeatureStatus::kOk)
+        << edit_testing::last_message(step);
+    ASSERT_EQ(step.bodies.size(), 1u);
+    const double stepped = body + kPi * r * r * 10;
+    EXPECT_NEAR(edit_testing::body_volume(step, 0), stepped, 1e-9 * stepped);
+    if (r != 6) continue;
+    const RegenResult pocket = edit_testing::regenerate(
+        shaft +
+        R"(,{"id":"e","type":"extrude","sketch":"s","distance":10,"direction":"reverse","operation":"cut"})");
+    if (chamfer > 0) {
+      ASSERT_EQ(edit_testing::last_report(pocket).status, FeatureStatus::kOk)
+          << edit_testing::last_message(pocket);
+      const double pocketed = body - kPi * r * r * 10;
+      EXPECT_NEAR(edit_testing::body_volume(pocket, 0), pocketed, 1e-9 * pocketed);
+    } else {
+      EXPECT_EQ(edit_testing::last_report(pocket).status, FeatureStatus::kError);
+      EXPECT_NE(edit_testing::last_message(pocket).find("non-manifold"), std::string::npos)
+          << edit_testing::last_message(pocket);
+    }
+  }
 }
+
+INSTANTIATE_TEST_SUITE_P(Extrude, TurnedShaftEnds,
+                         ::testing::Combine(::testing::Values(0.0, 1.0),
+                                            ::testing::Values(3.0, 6.0, 8.0)));
 
 TEST(Extrude, ABossTouchingACounterboresWallNamesTheLineOfTouch) {
   for (const double degrees : {0.0, 23.0}) {

@@ -155,20 +155,25 @@ ShapeHandle inner_extruded(const api::KernelOperations& ops, const TouchingPair&
 // The outer one cut by an inner one that runs along its wall, a cylinder
 // or an extrude: the answer would be a wall of no thickness along the line
 // of touch.
-TEST(TouchingCylinders, CuttingAWallOfNoThicknessNamesTheLineOfTouch) {
+// Each pair's cuts are long under the sanitizers: the pairs run as tests of
+// their own so that they can run side by side.
+class WallsOfNoThickness : public ::testing::TestWithParam<TouchingPair> {};
+
+TEST_P(WallsOfNoThickness, CuttingAWallOfNoThicknessNamesTheLineOfTouch) {
   const auto kernel = make_kernel();
   const api::KernelOperations& ops = *kernel->operations();
-  for (const TouchingPair& c : kPairs) {
-    const Made m = made(ops, c);
-    if (m.within == 0) continue;
-    SCOPED_TRACE(c.name);
-    expect_line_of_touch_refusal(ops.boolean(m.outer, m.inner, BooleanKind::Cut),
-                                 at_angle(c.outer, c.angle));
-    SCOPED_TRACE("extruded");
-    expect_line_of_touch_refusal(ops.boolean(m.outer, inner_extruded(ops, c), BooleanKind::Cut),
-                                 at_angle(c.outer, c.angle));
-  }
+  const TouchingPair& c = GetParam();
+  const Made m = made(ops, c);
+  if (m.within == 0) return;
+  SCOPED_TRACE(c.name);
+  expect_line_of_touch_refusal(ops.boolean(m.outer, m.inner, BooleanKind::Cut),
+                               at_angle(c.outer, c.angle));
+  SCOPED_TRACE("extruded");
+  expect_line_of_touch_refusal(ops.boolean(m.outer, inner_extruded(ops, c), BooleanKind::Cut),
+                               at_angle(c.outer, c.angle));
 }
+
+INSTANTIATE_TEST_SUITE_P(TouchingCylinders, WallsOfNoThickness, ::testing::ValuesIn(kPairs));
 
 // A boss on the floor of a counterbore of 20 × 5 in a plate, touching its
 // wall; a pin in a pocket's corner rounded 5, touching the corner's arc:

@@ -83,14 +83,14 @@ ShapeHandle disc_extruded(const api::KernelOperations& ops, double x, double y, 
   return ops.extrude_profile(disc, 0, to - from, 0).value();
 }
 
-TEST(TouchingTurnedShaft, AStepTouchingTheRimOfTheEndBuildsExactly) {
-  const auto kernel = make_kernel();
-  const api::KernelOperations& ops = *kernel->operations();
-  const struct {
-    const char* name;
-    Shaft shaft;
-    std::vector<double> radii, angles;
-  } cases[] = {
+struct StepsOnAShaft {
+  const char* name;
+  Shaft shaft;
+  std::vector<double> radii, angles;
+};
+
+std::vector<StepsOnAShaft> steps_on_shafts() {
+  return {
       {"the seam at 0", {0, 0, 0}, {3, 6, 8}, {0, 37, 90, 180}},
       {"the seam at 37", {37, 0, 0}, {3, 6, 8}, {0, 37, 180}},
       {"the seam at 23", {23, 0, 0}, {3}, {23, 37}},
@@ -98,27 +98,38 @@ TEST(TouchingTurnedShaft, AStepTouchingTheRimOfTheEndBuildsExactly) {
       {"the end chamfered 1", {0, 1, 0}, {3, 6, 8}, {0, 37, 180}},
       {"twelve bolt holes in the flange", {0, 0, 12}, {3, 6}, {0, 180}},
   };
-  for (const auto& c : cases) {
-    const ShapeHandle shaft = turned_shaft(ops, c.shaft);
-    const double body = shaft_volume(c.shaft);
-    ASSERT_NEAR(ops.mass_properties(shaft).value().volume, body, 1e-9 * body) << c.name;
-    const double rim = 10 - c.shaft.chamfer;
-    for (const double r : c.radii)
-      for (const double angle : c.angles) {
-        const double a = angle * kPi / 180, d = rim - r;
-        const ShapeHandle step = disc_extruded(ops, d * std::cos(a), d * std::sin(a), r, 40, 50);
-        for (const bool swapped : {false, true}) {
-          SCOPED_TRACE(std::string(c.name) + ", a step r " + std::to_string(r) + " at " +
-                       std::to_string(angle) + (swapped ? ", step first" : ""));
-          const api::KernelResult<ShapeHandle> u =
-              swapped ? ops.boolean(step, shaft, BooleanKind::Union)
-                      : ops.boolean(shaft, step, BooleanKind::Union);
-          expect_written_body(ops, u, body + kPi * r * r * 10);
-          if (u) expect_loops_share_vertex_at(ops, *u, {rim * std::cos(a), rim * std::sin(a), 40});
-        }
-      }
-  }
 }
+
+// Each shaft's unions are long under the sanitizers: the shafts run as
+// tests of their own so that they can run side by side.
+class StepsOnTurnedShafts : public ::testing::TestWithParam<StepsOnAShaft> {};
+
+TEST_P(StepsOnTurnedShafts, AStepTouchingTheRimOfTheEndBuildsExactly) {
+  const auto kernel = make_kernel();
+  const api::KernelOperations& ops = *kernel->operations();
+  const StepsOnAShaft& c = GetParam();
+  const ShapeHandle shaft = turned_shaft(ops, c.shaft);
+  const double body = shaft_volume(c.shaft);
+  ASSERT_NEAR(ops.mass_properties(shaft).value().volume, body, 1e-9 * body) << c.name;
+  const double rim = 10 - c.shaft.chamfer;
+  for (const double r : c.radii)
+    for (const double angle : c.angles) {
+      const double a = angle * kPi / 180, d = rim - r;
+      const ShapeHandle step = disc_extruded(ops, d * std::cos(a), d * std::sin(a), r, 40, 50);
+      for (const bool swapped : {false, true}) {
+        SCOPED_TRACE(std::string(c.name) + ", a step r " + std::to_string(r) + " at " +
+                     std::to_string(angle) + (swapped ? ", step first" : ""));
+        const api::KernelResult<ShapeHandle> u = swapped
+                                                     ? ops.boolean(step, shaft, BooleanKind::Union)
+                                                     : ops.boolean(shaft, step, BooleanKind::Union);
+        expect_written_body(ops, u, body + kPi * r * r * 10);
+        if (u) expect_loops_share_vertex_at(ops, *u, {rim * std::cos(a), rim * std::sin(a), 40});
+      }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(TouchingTurnedShaft, StepsOnTurnedShafts,
+                         ::testing::ValuesIn(steps_on_shafts()));
 
 // A pocket sunk into the end from z = 30, its circle touching the end's rim
 // from inside, or 1e-6 inside it or past it, or at a centre typed to six
