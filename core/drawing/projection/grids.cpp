@@ -219,6 +219,17 @@ bool segment_within(const SegmentGrid::Segment& s, Point2 point, double t) {
   return t >= segment_distance(s, point);
 }
 
+// Whether the segment is one of the polyline `own`'s, either way round.
+bool is_own_segment(const SegmentGrid::Segment& s, std::span<const Point2> own) {
+  for (std::size_t i = 0; i + 1 < own.size(); ++i) {
+    const Point2 a = own[i], b = own[i + 1];
+    if ((s.pu == a.x && s.pv == a.y && s.qu == b.x && s.qv == b.y) ||
+        (s.pu == b.x && s.pv == b.y && s.qu == a.x && s.qv == a.y))
+      return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 bool SegmentGrid::is_near(Point2 point, double t) const {
@@ -227,17 +238,8 @@ bool SegmentGrid::is_near(Point2 point, double t) const {
 }
 
 bool SegmentGrid::is_near_elsewhere(Point2 point, double t, std::span<const Point2> own) const {
-  const auto is_own = [&](const Segment& s) {
-    for (std::size_t i = 0; i + 1 < own.size(); ++i) {
-      const Point2 a = own[i], b = own[i + 1];
-      if ((s.pu == a.x && s.pv == a.y && s.qu == b.x && s.qv == b.y) ||
-          (s.pu == b.x && s.pv == b.y && s.qu == a.x && s.qv == a.y))
-        return true;
-    }
-    return false;
-  };
   return any_segment(*this, point, t, [&](const Segment& s) {
-    return !ends_at(s, point) && segment_within(s, point, t) && !is_own(s);
+    return !ends_at(s, point) && segment_within(s, point, t) && !is_own_segment(s, own);
   });
 }
 
@@ -274,19 +276,10 @@ double SegmentGrid::distance_elsewhere(Point2 point, double t) const {
 
 std::optional<Point2> SegmentGrid::nearest_elsewhere(Point2 point, double t,
                                                      std::span<const Point2> own) const {
-  const auto is_own = [&](const Segment& s) {
-    for (std::size_t i = 0; i + 1 < own.size(); ++i) {
-      const Point2 a = own[i], b = own[i + 1];
-      if ((s.pu == a.x && s.pv == a.y && s.qu == b.x && s.qv == b.y) ||
-          (s.pu == b.x && s.pv == b.y && s.qu == a.x && s.qv == a.y))
-        return true;
-    }
-    return false;
-  };
   double best = t;
   std::optional<Point2> foot;
   any_segment(*this, point, t, [&](const Segment& s) {
-    if (ends_at(s, point) || is_own(s)) return false;
+    if (ends_at(s, point) || is_own_segment(s, own)) return false;
     const double du = s.qu - s.pu, dv = s.qv - s.pv;
     const double len2 = du * du + dv * dv;
     const double tau =
