@@ -338,6 +338,12 @@ struct EdgeThrough {
   Point3 point;     // the point it runs through
 };
 
+bool straight(const topology::Edge& edge) {
+  return edge.curve_handle().read([](const geometry::Curve& c) {
+    return std::holds_alternative<geometry::Line<Point3>>(c.kind);
+  });
+}
+
 bool inside_box(const Point3& p, const BoundingBox& b) {
   return p.x >= b.min.x && p.x <= b.max.x && p.y >= b.min.y && p.y <= b.max.y && p.z >= b.min.z &&
          p.z <= b.max.z;
@@ -369,9 +375,7 @@ std::vector<EdgeThrough> edges_through(const Solid& other, const std::vector<Poi
           if (!seen.insert(edge.id()).second) continue;
           const Point3 a = edge.vertices().first.point(), b = edge.vertices().second.point();
           const double chord = core::distance(a, b);
-          const bool line = edge.curve_handle().read([](const geometry::Curve& c) {
-            return std::holds_alternative<geometry::Line<Point3>>(c.kind);
-          });
+          const bool line = straight(edge);
           std::optional<geometry::Curve> curve;
           std::optional<std::optional<BoundingBox>> box;
           for (const Point3& p : points) {
@@ -442,9 +446,7 @@ std::vector<Point3> seam_crossings(const Solid& s, const Solid& other, double e)
     for (const topology::Face& face : shell.faces)
       for (const topology::Wire& wire : face.boundaries())
         for (const topology::Edge& edge : wire)
-          if (!edge.curve_handle().read([](const geometry::Curve& c) {
-                return std::holds_alternative<geometry::Line<Point3>>(c.kind);
-              }))
+          if (!straight(edge))
             curved.emplace_back(edge.vertices().first.point(), edge.vertices().second.point());
   std::vector<Point3> points;
   if (curved.empty()) return points;
@@ -452,10 +454,7 @@ std::vector<Point3> seam_crossings(const Solid& s, const Solid& other, double e)
     for (const topology::Face& face : shell.faces)
       for (const topology::Wire& wire : face.boundaries())
         for (const topology::Edge& edge : wire) {
-          if (!edge.curve_handle().read([](const geometry::Curve& c) {
-                return std::holds_alternative<geometry::Line<Point3>>(c.kind);
-              }))
-            continue;
+          if (!straight(edge)) continue;
           const Point3 a = edge.vertices().first.point(), b = edge.vertices().second.point();
           const double length = core::distance(a, b);
           if (!(length > 2.0 * e)) continue;
