@@ -5,7 +5,10 @@ A layered folder holds one library per subfolder, stacked in floors, and the
 library of the folder's own files on top. A file may include its own floor
 and the floors below; an include of a higher floor (or of the top's files
 from a floor) would tie a lower library to one that is built on it.
-Tests are left out: a folder's tests form one program that links the top.
+A folder's tests form one program that links the top, so a test source
+(`*_test.cpp`) may include any floor; the headers tests share are files of
+the floor they sit on like any other, so one that needs a higher floor lives
+on that floor.
 
 Usage: floor_includes.py <source root> <folder> <floor>...
 Each floor names its subfolders, lowest floor first; subfolders on one floor
@@ -18,7 +21,7 @@ import re
 import sys
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
-TEST = re.compile(r'_test(\.cpp$|_)')
+TEST = re.compile(r'_test\.cpp$')
 
 
 def main():

@@ -35,6 +35,10 @@ class FloorIncludes(unittest.TestCase):
              'lib/left/a.cpp:2: includes "lib/right/b.hpp" of right/, which is not below left/'),
             ('the top', 'high/a.hpp', '#include "lib/top.hpp"',
              'lib/high/a.hpp:2: includes "lib/top.hpp" of the top, which is not below high/'),
+            ('a test-support header', 'low/testing/d_test_support.hpp', '#include "lib/right/c.hpp"',
+             'lib/low/testing/d_test_support.hpp:2: includes "lib/right/c.hpp" of right/, which is not below low/'),
+            ('shared test shapes', 'left/e_test_shapes.hpp', '#include "lib/top.hpp"',
+             'lib/left/e_test_shapes.hpp:2: includes "lib/top.hpp" of the top, which is not below left/'),
         ]
         for what, path, include, fault in cases:
             with self.subTest(what):
@@ -47,9 +51,10 @@ class FloorIncludes(unittest.TestCase):
             'top.hpp': '#pragma once\n',
             'high/a.hpp': '#include "lib/left/b.hpp"\n#include "lib/right/c.hpp"\n#include "lib/low/d.hpp"\n',
             'left/b.hpp': '#include "lib/left/e.hpp"\n#include "other/lib/high/a.hpp"\n',
-            # Tests link the whole folder: their fixtures may come from any floor.
-            'low/d_test.cpp': '#include "lib/high/a.hpp"\n#include "lib/top.hpp"\n',
-            'low/d_test_shapes.hpp': '#include "lib/right/c.hpp"\n',
+            # Tests link the whole folder: a test source may include any floor,
+            # and a header tests share sits on the floor its includes need.
+            'low/d_test.cpp': '#include "lib/high/a.hpp"\n#include "lib/top.hpp"\n#include "lib/high/testing/s.hpp"\n',
+            'high/testing/s.hpp': '#include "lib/right/c.hpp"\n#include "lib/high/a.hpp"\n',
         })
         self.assertEqual((code, lines), (0, []))
 

@@ -12,7 +12,7 @@ using namespace std::string_literals;
 #include "core/assembly/regen/testing/regen_test_support.hpp"
 #include "core/document/export/assembly_export.hpp"
 #include "core/document/loading/testing/loading_test_support.hpp"
-#include "core/document/store/testing/store_test_support.hpp"
+#include "core/document/loading/testing/store_test_support.hpp"
 #include "core/regen/imports/step_content_key.hpp"
 #include "kernel/api/forwarding_operations.hpp"
 

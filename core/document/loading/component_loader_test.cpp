@@ -15,7 +15,7 @@
 #include "core/document/store/assembly_mass.hpp"
 #include "core/document/store/entity_resolution.hpp"
 #include "core/document/store/interference.hpp"
-#include "core/document/store/testing/store_test_support.hpp"
+#include "core/document/loading/testing/store_test_support.hpp"
 #include "core/regen/driver/regenerate_part.hpp"
 
 namespace vantorel::core::document {

@@ -4,7 +4,7 @@
 
 #include "core/document/files/file_access.hpp"
 #include "core/document/geometry_cache/part_cache.hpp"
-#include "core/document/store/testing/store_test_support.hpp"
+#include "core/document/loading/testing/store_test_support.hpp"
 
 namespace vantorel::core::document {
 namespace {

@@ -7,7 +7,7 @@
 #include "core/document/recovery/testing/recovery_test_support.hpp"
 #include "core/document/saving/save_part.hpp"
 #include "core/document/store/part_opening.hpp"
-#include "core/document/store/testing/store_test_support.hpp"
+#include "core/document/loading/testing/store_test_support.hpp"
 
 namespace vantorel::core::document {
 namespace {

@@ -18,7 +18,7 @@
 #include "core/document/recovery/testing/recovery_test_support.hpp"
 #include "core/document/store/model_summary.hpp"
 #include "core/document/store/part_edits.hpp"
-#include "core/document/store/testing/store_test_support.hpp"
+#include "core/document/loading/testing/store_test_support.hpp"
 
 namespace vantorel::core::document {
 namespace {

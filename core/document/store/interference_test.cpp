@@ -10,7 +10,7 @@
 #include "base/number_text.hpp"
 #include "core/document/loading/component_loader.hpp"
 #include "core/document/loading/testing/loading_test_support.hpp"
-#include "core/document/store/testing/store_test_support.hpp"
+#include "core/document/loading/testing/store_test_support.hpp"
 #include "core/regen/imports/step_content_key.hpp"
 
 namespace vantorel::core::document {

@@ -10,7 +10,7 @@
 
 #include "core/document/opening/open_by_extension.hpp"
 #include "core/document/store/testing/analysis_test_support.hpp"
-#include "core/document/store/testing/store_test_support.hpp"
+#include "core/document/loading/testing/store_test_support.hpp"
 #include "kernel/api/kdm_buffer.hpp"
 
 namespace vantorel::core::document {

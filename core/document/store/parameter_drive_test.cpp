@@ -25,7 +25,7 @@
 #include "core/document/saving/save_part.hpp"
 #include "core/document/store/part_edits.hpp"
 #include "core/document/store/rebuild.hpp"
-#include "core/document/store/testing/store_test_support.hpp"
+#include "core/document/loading/testing/store_test_support.hpp"
 #include "core/regen/values/regen_report.hpp"
 #include "kernel/api/kdm_buffer.hpp"
 

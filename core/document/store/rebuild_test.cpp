@@ -7,7 +7,7 @@
 
 #include "core/document/assemblies/undo_redo.hpp"
 #include "core/document/store/part_edits.hpp"
-#include "core/document/store/testing/store_test_support.hpp"
+#include "core/document/loading/testing/store_test_support.hpp"
 
 namespace vantorel::core::document {
 namespace {

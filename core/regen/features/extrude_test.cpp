@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "base/number_text.hpp"
-#include "core/regen/features/testing/edit_test_support.hpp"
+#include "core/regen/driver/testing/edit_test_support.hpp"
 #include "core/regen/features/testing/regen_test_support.hpp"
 
 namespace vantorel::core::regen {

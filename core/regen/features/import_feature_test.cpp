@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "core/regen/features/testing/edit_test_support.hpp"
+#include "core/regen/driver/testing/edit_test_support.hpp"
 
 namespace vantorel::core::regen {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <optional>
 
-#include "core/regen/features/testing/edit_test_support.hpp"
+#include "core/regen/driver/testing/edit_test_support.hpp"
 #include "core/regen/holes/thread_designation.hpp"
 #include "kernel/api/forwarding_operations.hpp"
 

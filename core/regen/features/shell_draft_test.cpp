@@ -7,7 +7,7 @@
 
 #include "base/number_text.hpp"
 #include "core/regen/features/face_edits.hpp"
-#include "core/regen/features/testing/edit_test_support.hpp"
+#include "core/regen/driver/testing/edit_test_support.hpp"
 
 namespace vantorel::core::regen {
 namespace {

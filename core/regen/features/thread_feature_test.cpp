@@ -5,7 +5,7 @@
 #include <numbers>
 
 #include "base/number_text.hpp"
-#include "core/regen/features/testing/edit_test_support.hpp"
+#include "core/regen/driver/testing/edit_test_support.hpp"
 
 namespace vantorel::core::regen {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <functional>
 
-#include "kernel/adapter/blends/testing/blend_stage_test_support.hpp"
+#include "kernel/adapter/fillets/testing/blend_stage_test_support.hpp"
 
 namespace vantorel::kernel::adapter::blend {
 namespace {

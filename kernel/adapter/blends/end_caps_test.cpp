@@ -6,7 +6,7 @@
 #include <functional>
 #include <numbers>
 
-#include "kernel/adapter/blends/testing/blend_stage_test_support.hpp"
+#include "kernel/adapter/fillets/testing/blend_stage_test_support.hpp"
 #include "kernel/adapter/bodies/profile_edges.hpp"
 
 namespace vantorel::kernel::adapter::blend {

@@ -7,7 +7,7 @@
 #include <numbers>
 
 #include "kernel/adapter/blends/edge_chains.hpp"
-#include "kernel/adapter/blends/testing/blend_stage_test_support.hpp"
+#include "kernel/adapter/fillets/testing/blend_stage_test_support.hpp"
 #include "kernel/adapter/bodies/profile_edges.hpp"
 
 namespace vantorel::kernel::adapter::blend {

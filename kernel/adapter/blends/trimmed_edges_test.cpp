@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "kernel/adapter/blends/blend_lines.hpp"
-#include "kernel/adapter/blends/testing/blend_stage_test_support.hpp"
+#include "kernel/adapter/fillets/testing/blend_stage_test_support.hpp"
 #include "kernel/adapter/bodies/profile_edges.hpp"
 
 namespace vantorel::kernel::adapter::blend {

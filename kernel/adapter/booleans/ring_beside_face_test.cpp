@@ -15,6 +15,7 @@
 #include <string>
 
 #include "kernel/adapter/booleans/testing/first_rung_test_support.hpp"
+#include "kernel/adapter/kernel_object.hpp"
 
 namespace vantorel::kernel::adapter {
 namespace {

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "kernel/adapter/booleans/testing/first_rung_test_support.hpp"
+#include "kernel/adapter/kernel_object.hpp"
 
 namespace vantorel::kernel::adapter {
 namespace {

@@ -39,7 +39,7 @@
 #include "kernel/adapter/modeling/sphere.hpp"
 #include "kernel/adapter/queries/flux_volume.hpp"
 #include "kernel/adapter/queries/mass_properties_impl.hpp"
-#include "kernel/adapter/queries/testing/ball_in_block_test_support.hpp"
+#include "kernel/adapter/modeling/testing/ball_in_block_test_support.hpp"
 #include "kernel/adapter/queries/testing/turned_body_test_support.hpp"
 #include "kernel/adapter/shared_caches.hpp"
 #include "kernel/api/kernel.hpp"

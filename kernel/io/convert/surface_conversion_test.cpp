@@ -6,7 +6,7 @@
 #include <string>
 
 #include "kernel/io/convert/conversion_scale.hpp"
-#include "kernel/io/convert/testing/surface_test_support.hpp"
+#include "kernel/io/load/testing/surface_test_support.hpp"
 
 namespace vantorel::kernel::io::convert {
 namespace {

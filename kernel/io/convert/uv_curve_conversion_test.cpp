@@ -8,7 +8,7 @@
 #include <variant>
 
 #include "kernel/io/convert/conversion_scale.hpp"
-#include "kernel/io/convert/testing/curve_test_records.hpp"
+#include "kernel/io/load/testing/curve_test_records.hpp"
 
 namespace vantorel::kernel::io::convert {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <numbers>
 
-#include "kernel/solid/coplanar/testing/coplanar_test_fixtures.hpp"
+#include "kernel/solid/pipeline/testing/coplanar_test_fixtures.hpp"
 #include "kernel/topology/coplanar.hpp"
 
 namespace vantorel::kernel::solid {

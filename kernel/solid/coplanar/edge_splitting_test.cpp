@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "kernel/solid/coplanar/testing/coplanar_test_fixtures.hpp"
+#include "kernel/solid/pipeline/testing/coplanar_test_fixtures.hpp"
 #include "kernel/topology/shell_condition.hpp"
 
 namespace vantorel::kernel::solid {

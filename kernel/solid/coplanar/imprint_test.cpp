@@ -7,7 +7,7 @@
 #include <numbers>
 #include <vector>
 
-#include "kernel/solid/coplanar/testing/coplanar_test_fixtures.hpp"
+#include "kernel/solid/pipeline/testing/coplanar_test_fixtures.hpp"
 #include "kernel/topology/coplanar.hpp"
 #include "kernel/topology/shell_condition.hpp"
 #include "kernel/topology/testing/test_solids.hpp"

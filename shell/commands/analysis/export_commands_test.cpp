@@ -8,7 +8,7 @@
 #include <sstream>
 
 #include "core/document/store/part_opening.hpp"
-#include "shell/commands/frame/testing/frame_test_support.hpp"
+#include "shell/commands/frame_test_support.hpp"
 
 namespace vantorel::shell::commands::analysis {
 namespace {

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/document/store/part_opening.hpp"
-#include "shell/commands/frame/testing/frame_test_support.hpp"
+#include "shell/commands/frame_test_support.hpp"
 
 namespace vantorel::shell::commands::analysis {
 namespace {

@@ -7,7 +7,7 @@
 
 #include "core/document/assemblies/assembly_models.hpp"
 #include "core/document/assemblies/testing/assemblies_test_support.hpp"
-#include "shell/commands/frame/testing/frame_test_support.hpp"
+#include "shell/commands/frame_test_support.hpp"
 
 namespace vantorel::base::json {
 inline void PrintTo(const Value& v, std::ostream* os) { *os << to_text(v); }

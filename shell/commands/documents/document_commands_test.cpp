@@ -9,7 +9,7 @@
 #include "base/codec/sha256.hpp"
 #include "kernel/api/kdm_buffer.hpp"
 #include "shell/commands/documents/path_checks.hpp"
-#include "shell/commands/frame/testing/frame_test_support.hpp"
+#include "shell/commands/frame_test_support.hpp"
 #include "shell/commands/kmesh/kmesh_responder.hpp"
 #include "shell/commands/kmesh/mesh_address.hpp"
 

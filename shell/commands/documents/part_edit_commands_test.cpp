@@ -4,7 +4,7 @@
 
 #include "core/document/store/part_edits.hpp"
 #include "core/document/store/part_opening.hpp"
-#include "shell/commands/frame/testing/frame_test_support.hpp"
+#include "shell/commands/frame_test_support.hpp"
 
 namespace vantorel::shell::commands::documents {
 namespace {

@@ -7,7 +7,7 @@
 
 #include "core/document/drawings/testing/drawings_test_support.hpp"
 #include "shell/commands/drawings/drawing_changed.hpp"
-#include "shell/commands/frame/testing/frame_test_support.hpp"
+#include "shell/commands/frame_test_support.hpp"
 #include "shell/commands/testing/stand_in_app.hpp"
 
 namespace vantorel::shell::commands::drawings {

@@ -17,7 +17,7 @@
 
 #include "core/document/drawings/testing/drawings_test_support.hpp"
 #include "kernel/api/kdm_buffer.hpp"
-#include "shell/commands/frame/testing/frame_test_support.hpp"
+#include "shell/commands/frame_test_support.hpp"
 #include "shell/commands/kmesh/kmesh_responder.hpp"
 
 namespace vantorel::shell::commands::drawings {

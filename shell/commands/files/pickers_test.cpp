@@ -8,7 +8,7 @@
 #include <fstream>
 #include <stdexcept>
 
-#include "shell/commands/frame/testing/frame_test_support.hpp"
+#include "shell/commands/frame_test_support.hpp"
 #include "shell/files/file_dialog.hpp"
 
 namespace vantorel::shell::commands::files {

@@ -17,8 +17,8 @@
 #include "core/document/recovery/recovery_entry.hpp"
 #include "core/document/saving/save_part.hpp"
 #include "core/document/store/model_summary.hpp"
-#include "core/document/store/testing/store_test_support.hpp"
-#include "shell/commands/frame/testing/frame_test_support.hpp"
+#include "core/document/loading/testing/store_test_support.hpp"
+#include "shell/commands/frame_test_support.hpp"
 #include "shell/files/recovery_state.hpp"
 
 namespace vantorel::shell::commands::files {

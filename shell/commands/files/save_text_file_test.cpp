@@ -11,7 +11,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "shell/commands/frame/testing/frame_test_support.hpp"
+#include "shell/commands/frame_test_support.hpp"
 
 namespace vantorel::shell::commands::files {
 namespace {

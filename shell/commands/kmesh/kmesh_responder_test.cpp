@@ -8,7 +8,7 @@
 #include "core/assembly/report/build_report.hpp"
 #include "core/document/store/part_edits.hpp"
 #include "core/document/store/part_opening.hpp"
-#include "shell/commands/frame/testing/frame_test_support.hpp"
+#include "shell/commands/frame_test_support.hpp"
 #include "shell/commands/kmesh/mesh_address.hpp"
 
 namespace vantorel::shell::commands::kmesh {

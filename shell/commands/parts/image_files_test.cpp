@@ -6,7 +6,7 @@
 #include <fstream>
 
 #include "core/document/opening/open_by_extension.hpp"
-#include "shell/commands/frame/testing/frame_test_support.hpp"
+#include "shell/commands/frame_test_support.hpp"
 
 namespace vantorel::shell::commands::parts {
 namespace {

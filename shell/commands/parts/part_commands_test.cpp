@@ -5,8 +5,8 @@
 #include <filesystem>
 
 #include "core/document/opening/open_by_extension.hpp"
-#include "core/document/store/testing/store_test_support.hpp"
-#include "shell/commands/frame/testing/frame_test_support.hpp"
+#include "core/document/loading/testing/store_test_support.hpp"
+#include "shell/commands/frame_test_support.hpp"
 
 namespace vantorel::shell::commands::parts {
 namespace {

@@ -7,7 +7,7 @@
 #include <fstream>
 
 #include "core/document/store/part_access.hpp"
-#include "shell/commands/frame/testing/frame_test_support.hpp"
+#include "shell/commands/frame_test_support.hpp"
 #include "shell/commands/writers/part_results.hpp"
 
 namespace vantorel::shell::commands::sketches {

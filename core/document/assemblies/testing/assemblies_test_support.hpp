@@ -6,7 +6,7 @@
 
 #include "base/json/json.hpp"
 #include "core/document/assemblies/assembly_models.hpp"
-#include "core/document/store/testing/store_test_support.hpp"
+#include "core/document/loading/testing/store_test_support.hpp"
 
 namespace vantorel::core::document::testing {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "base/panic.hpp"
-#include "core/document/store/testing/store_test_support.hpp"
+#include "core/document/loading/testing/store_test_support.hpp"
 #include "kernel/cancel/cancel.hpp"
 
 namespace vantorel::core::document::testing {

@@ -8,7 +8,6 @@
 
 #include "kernel/adapter/bodies/solid_validity.hpp"
 #include "kernel/adapter/booleans/boolean_operation.hpp"
-#include "kernel/adapter/kernel_object.hpp"
 #include "kernel/adapter/queries/mass_properties.hpp"
 #include "kernel/solid/pipeline/operand_mesh.hpp"
 

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "kernel/adapter/import/work_items.hpp"
-#include "kernel/adapter/kernel_object.hpp"
+#include "kernel/api/kernel.hpp"
 #include "kernel/io/load/shell_conversion.hpp"
 #include "kernel/io/load/step_load.hpp"
 

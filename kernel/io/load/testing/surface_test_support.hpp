@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "kernel/io/convert/testing/curve_test_records.hpp"
+#include "kernel/io/load/testing/curve_test_records.hpp"
 
 namespace vantorel::kernel::io::convert::testing {
 
