@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "core/operation/values/material_values.hpp"
+#include "core/operation/values/tree_out.hpp"
 
 namespace vantorel::core::operation {
 namespace {
@@ -18,73 +19,6 @@ std::string_view source_word(MaterialSource source) {
   }
   return "part";
 }
-
-// The value tree that reading the writer's text gives (objects in key
-// order), built in place: the one writer below runs over it or over a
-// json::Writer. Writer::value_builder() gives the same tree at more cost
-// per member (each call crosses into the writer and checks its state), and
-// every change event builds these trees for each body twice.
-class TreeOut {
- public:
-  void begin_object() { open_.emplace_back().is_array = false; }
-  // `size`: the elements to come, room for which is made at once.
-  void begin_array(std::size_t size) {
-    Open& open = open_.emplace_back();
-    open.is_array = true;
-    open.array.reserve(size);
-  }
-  void end_object() { close(); }
-  void end_array() { close(); }
-  // The writer's keys are literals: held as views until their member is made.
-  void key(std::string_view k) { open_.back().key = k; }
-  void string(std::string_view s) { put(std::string(s)); }
-  void u64(std::uint64_t v) { put(v); }
-  void f64(double v) {
-    if (std::isfinite(v)) {
-      put(v);
-    } else {
-      put(nullptr);
-    }
-  }
-  void boolean(bool v) { put(v); }
-  void null() { put(nullptr); }
-  Value take() && { return std::move(root_); }
-
- private:
-  struct Open {
-    bool is_array = false;
-    base::json::Map object;
-    Value::Array array;
-    std::string_view key;
-  };
-  // Each value is made where it is kept: a Value moved on the way costs a
-  // move and the reset of what it leaves behind.
-  template <class T>
-  void put(T&& x) {
-    if (open_.empty()) {
-      root_ = Value(std::forward<T>(x));
-    } else if (Open& top = open_.back(); top.is_array) {
-      top.array.emplace_back(std::forward<T>(x));
-    } else {
-      top.object.insert_or_assign(std::string(top.key), Value(std::forward<T>(x)));
-    }
-  }
-  void close() {
-    Open done = std::move(open_.back());
-    open_.pop_back();
-    if (done.is_array) {
-      put(std::move(done.array));
-    } else {
-      put(std::move(done.object));
-    }
-  }
-  std::vector<Open> open_;
-  Value root_;
-};
-
-// An array of `size` elements begun on either output.
-void begin_array(Writer& w, std::size_t) { w.begin_array(); }
-void begin_array(TreeOut& w, std::size_t size) { w.begin_array(size); }
 
 template <class Out>
 void point_to(Out& w, const std::array<double, 3>& p) {
@@ -233,9 +167,7 @@ void bodies_to(Out& w, std::span<const BodyReport> bodies) {
 
 template <class T>
 Value tree(void (*write)(TreeOut&, const T&), const T& record) {
-  TreeOut out;
-  write(out, record);
-  return std::move(out).take();
+  return tree_of([&](TreeOut& out) { write(out, record); });
 }
 
 }  // namespace
@@ -245,6 +177,8 @@ Value quantity_value(double x) { return std::isfinite(x) ? Value(x) : Value(null
 void write_body(Writer& w, const BodyReport& body) { body_to(w, body); }
 void write_bodies(Writer& w, std::span<const BodyReport> bodies) { bodies_to(w, bodies); }
 void write_box(Writer& w, const BodyBox& box) { box_to(w, box); }
+void write_bodies(TreeOut& w, std::span<const BodyReport> bodies) { bodies_to(w, bodies); }
+void write_box(TreeOut& w, const BodyBox& box) { box_to(w, box); }
 void write_appearance(Writer& w, const ResolvedAppearance& appearance) {
   appearance_to(w, appearance);
 }
@@ -257,9 +191,7 @@ Value to_json_value(const BodyMaterial& material) { return tree(&material_to<Tre
 Value to_json_value(const BodyReport& body) { return tree(&body_to<TreeOut>, body); }
 
 void add_bodies_member(base::json::Map& object, std::span<const BodyReport> bodies) {
-  TreeOut out;
-  bodies_to(out, bodies);
-  object.insert_or_assign("bodies", std::move(out).take());
+  object.insert_or_assign("bodies", tree_of([&](TreeOut& out) { bodies_to(out, bodies); }));
 }
 
 }  // namespace vantorel::core::operation

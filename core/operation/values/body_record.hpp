@@ -21,6 +21,8 @@
 
 namespace vantorel::core::operation {
 
+class TreeOut;  // values/tree_out.hpp
+
 struct BodyBox {
   std::array<double, 3> min{};
   std::array<double, 3> max{};
@@ -61,6 +63,9 @@ void write_body(base::json::Writer& w, const BodyReport& body);
 void write_bodies(base::json::Writer& w, std::span<const BodyReport> bodies);
 // {"min":[x,y,z],"max":[x,y,z]}; an empty box has six nulls.
 void write_box(base::json::Writer& w, const BodyBox& box);
+// The same records into a value tree.
+void write_bodies(TreeOut& w, std::span<const BodyReport> bodies);
+void write_box(TreeOut& w, const BodyBox& box);
 // color, metalness, roughness, clearcoat, clearcoatRoughness, opacity,
 // anisotropy, then finish and name when set.
 void write_appearance(base::json::Writer& w, const ResolvedAppearance& appearance);

@@ -4,17 +4,14 @@
 #include <cmath>
 #include <limits>
 
+#include "core/operation/values/tree_out.hpp"
+
 namespace vantorel::core::regen {
 
 namespace {
 
 using base::json::Map;
 using base::json::Value;
-using operation::quantity_value;
-
-Value corner_value(const std::array<double, 3>& p) {
-  return Value::Array{quantity_value(p[0]), quantity_value(p[1]), quantity_value(p[2])};
-}
 
 bool finite_box(const operation::BodyBox& box) {
   for (int i = 0; i < 3; ++i)
@@ -37,26 +34,74 @@ void unite_box(operation::BodyBox& into, const operation::BodyBox& box) {
   }
 }
 
+namespace {
+
+// The summary's one writer: declaration order on a json::Writer, key order
+// in a tree.
+template <class Out>
+void summary_to(Out& w, const ModelInfo& info) {
+  w.begin_object();
+  w.key("modelId");
+  w.string(info.model_id);
+  w.key("name");
+  w.string(info.name);
+  w.key("sourcePath");
+  w.string(info.source_path);
+  w.key("units");
+  w.string(info.units);
+  w.key("bodies");
+  operation::write_bodies(w, info.bodies);
+  w.key("bbox");
+  operation::write_box(w, info.bbox);
+  w.key("warnings");
+  operation::begin_array(w, info.warnings.size());
+  for (const std::string& warning : info.warnings) w.string(warning);
+  w.end_array();
+  if (!info.notices.empty()) {
+    w.key("notices");
+    write_notices(w, info.notices);
+  }
+  w.key("loadMs");
+  w.f64(info.load_ms);
+  w.key("kind");
+  w.string(model_kind_word(info.kind));
+  if (info.revision) {
+    w.key("revision");
+    w.u64(*info.revision);
+  }
+  if (info.dirty) {
+    w.key("dirty");
+    w.boolean(*info.dirty);
+  }
+  if (info.source_model_id) {
+    w.key("sourceModelId");
+    w.string(*info.source_model_id);
+  }
+  if (info.origin_path) {
+    w.key("originPath");
+    w.string(*info.origin_path);
+  }
+  if (info.already_open) {
+    w.key("alreadyOpen");
+    w.boolean(true);
+  }
+  if (info.file_changed) {
+    w.key("fileChanged");
+    w.boolean(true);
+  }
+  if (info.replaced_model_id) {
+    w.key("replacedModelId");
+    w.string(*info.replaced_model_id);
+  }
+  w.end_object();
+}
+
+}  // namespace
+
+void write_model_summary(base::json::Writer& w, const ModelInfo& info) { summary_to(w, info); }
+
 Value to_json_value(const ModelInfo& info) {
-  Map m;
-  m.insert_or_assign("modelId", info.model_id);
-  m.insert_or_assign("name", info.name);
-  m.insert_or_assign("sourcePath", info.source_path);
-  m.insert_or_assign("units", info.units);
-  operation::add_bodies_member(m, info.bodies);
-  m.insert_or_assign("bbox", Map{{"min", corner_value(info.bbox.min)}, {"max", corner_value(info.bbox.max)}});
-  m.insert_or_assign("warnings", Value::Array(info.warnings.begin(), info.warnings.end()));
-  if (!info.notices.empty()) add_notices_member(m, info.notices);
-  m.insert_or_assign("loadMs", quantity_value(info.load_ms));
-  add_kind_member(m, info.kind);
-  if (info.revision) add_revision_member(m, *info.revision);
-  if (info.dirty) m.insert_or_assign("dirty", *info.dirty);
-  if (info.source_model_id) m.insert_or_assign("sourceModelId", *info.source_model_id);
-  if (info.origin_path) m.insert_or_assign("originPath", *info.origin_path);
-  if (info.already_open) m.insert_or_assign("alreadyOpen", true);
-  if (info.file_changed) m.insert_or_assign("fileChanged", true);
-  if (info.replaced_model_id) m.insert_or_assign("replacedModelId", *info.replaced_model_id);
-  return m;
+  return operation::tree_of([&](operation::TreeOut& out) { summary_to(out, info); });
 }
 
 void add_summary_member(Map& object, const ModelInfo& info) { object.insert_or_assign("summary", to_json_value(info)); }

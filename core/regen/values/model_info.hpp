@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/json/value.hpp"
+#include "base/json/writer.hpp"
 #include "core/operation/values/body_record.hpp"
 #include "core/regen/values/report_entries.hpp"
 #include "kernel/api/import_report.hpp"
@@ -48,6 +49,11 @@ operation::BodyBox empty_box();
 // finite adds nothing.
 void unite_box(operation::BodyBox& into, const operation::BodyBox& box);
 
+// The summary's one writer, streamed in declaration order (modelId, name,
+// sourcePath, units, bodies, bbox, warnings, notices when some, loadMs, kind,
+// then revision, dirty, sourceModelId, originPath, alreadyOpen, fileChanged
+// and replacedModelId when set), and its value tree (members in key order).
+void write_model_summary(base::json::Writer& w, const ModelInfo& info);
 base::json::Value to_json_value(const ModelInfo& info);
 // "summary": the summary's object.
 void add_summary_member(base::json::Map& object, const ModelInfo& info);

@@ -2,6 +2,7 @@
 
 #include "base/json/mapping.hpp"
 #include "core/operation/values/body_record.hpp"
+#include "core/operation/values/tree_out.hpp"
 
 namespace vantorel::core::regen {
 
@@ -30,6 +31,33 @@ Value list_value(std::span<const T> items, F&& convert) {
   out.reserve(items.size());
   for (const T& item : items) out.push_back(convert(item));
   return out;
+}
+
+template <class Out>
+void notice_to(Out& w, const kernel::api::ImportReportEntry& n) {
+  w.begin_object();
+  w.key("severity");
+  w.string(n.warning ? "warning" : "info");
+  w.key("kind");
+  w.string(n.code);
+  w.key("count");
+  w.u64(n.count);
+  if (!n.subjects.empty()) {
+    w.key("bodies");
+    operation::begin_array(w, n.subjects.size());
+    for (const std::string& s : n.subjects) w.string(s);
+    w.end_array();
+  }
+  w.key("message");
+  w.string(n.text);
+  w.end_object();
+}
+
+template <class Out>
+void notices_to(Out& w, std::span<const kernel::api::ImportReportEntry> notices) {
+  operation::begin_array(w, notices.size());
+  for (const auto& n : notices) notice_to(w, n);
+  w.end_array();
 }
 
 }  // namespace
@@ -147,13 +175,14 @@ Value thread_value(const CachedThread& t) {
 }
 
 Value notice_value(const kernel::api::ImportReportEntry& notice) {
-  Map m;
-  m.insert_or_assign("severity", notice.warning ? "warning" : "info");
-  m.insert_or_assign("kind", notice.code);
-  m.insert_or_assign("count", notice.count);
-  if (!notice.subjects.empty()) m.insert_or_assign("bodies", texts_value(notice.subjects));
-  m.insert_or_assign("message", notice.text);
-  return m;
+  return operation::tree_of([&](operation::TreeOut& out) { notice_to(out, notice); });
+}
+
+void write_notices(base::json::Writer& w, std::span<const kernel::api::ImportReportEntry> notices) {
+  notices_to(w, notices);
+}
+void write_notices(operation::TreeOut& w, std::span<const kernel::api::ImportReportEntry> notices) {
+  notices_to(w, notices);
 }
 
 void add_sketches_member(Map& object, std::span<const SketchReport> sketches) {
@@ -178,7 +207,7 @@ void add_threads_member(Map& object, std::span<const CachedThread> threads) {
 }
 
 void add_notices_member(Map& object, std::span<const kernel::api::ImportReportEntry> notices) {
-  object.insert_or_assign("notices", list_value(notices, notice_value));
+  object.insert_or_assign("notices", operation::tree_of([&](operation::TreeOut& out) { notices_to(out, notices); }));
 }
 
 void add_kind_member(Map& object, ModelKind kind) { object.insert_or_assign("kind", std::string(model_kind_word(kind))); }

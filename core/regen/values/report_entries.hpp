@@ -21,6 +21,10 @@
 #include "core/regen/report/reports.hpp"
 #include "kernel/api/import_report.hpp"
 
+namespace vantorel::core::operation {
+class TreeOut;
+}
+
 namespace vantorel::core::regen {
 
 // What an open model is, in the order of the kinds' values.
@@ -38,6 +42,9 @@ base::json::Value hole_value(const CachedHole& hole);
 base::json::Value thread_value(const CachedThread& thread);
 // severity, kind, count, bodies (when any), message.
 base::json::Value notice_value(const kernel::api::ImportReportEntry& notice);
+// The notices as an array, streamed or into a value tree: one writer.
+void write_notices(base::json::Writer& w, std::span<const kernel::api::ImportReportEntry> notices);
+void write_notices(operation::TreeOut& w, std::span<const kernel::api::ImportReportEntry> notices);
 
 // Members added to an object under construction (each replaces one of the
 // same key). The list members are always added, even empty: the report

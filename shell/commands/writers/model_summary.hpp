@@ -1,10 +1,10 @@
 #pragma once
 // The model summary written straight into answers in its declaration order
 // (compact, floats in the default spelling, values that are not finite as
-// null). The summary's value tree (`to_json_value`, members in key order)
-// stays the form of events and control answers; both carry the same members
-// and values. The body records, boxes and appearances in it come from the
-// body record's one writer (core/operation/values/body_record.hpp).
+// null), by the summary's one writer (core/regen/values/model_info.hpp),
+// which also gives the value tree of events and control answers. The body
+// records, boxes and appearances in it come from the body record's one
+// writer (core/operation/values/body_record.hpp).
 #include <span>
 #include <string>
 
@@ -16,9 +16,7 @@
 
 namespace vantorel::shell::commands::writers {
 
-// One summary object: modelId, name, sourcePath, units, bodies, bbox,
-// warnings, notices (only when some), loadMs, kind, then revision, dirty,
-// sourceModelId and originPath when present.
+// One summary object (see core::regen::write_model_summary).
 void serialize_model_summary(const core::regen::ModelInfo& info, base::json::Writer& w);
 // The member "bodies" of the object being written (an empty list gives []).
 void serialize_bodies(base::json::Writer& object, std::span<const core::operation::BodyReport> bodies);
