@@ -20,6 +20,9 @@ namespace vantorel::core::operation {
 
 class TreeOut {
  public:
+  // Records nest a few levels deep: room for them at once, not one
+  // reallocation per level.
+  TreeOut() { open_.reserve(8); }
   void begin_object() { open_.emplace_back().is_array = false; }
   // `size`: the elements to come, room for which is made at once.
   void begin_array(std::size_t size) {
