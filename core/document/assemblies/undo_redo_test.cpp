@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "core/document/loading/testing/store_test_support.hpp"
 #include "core/document/recovery/testing/recovery_test_support.hpp"
 #include "core/document/saving/save_part.hpp"
 #include "core/document/store/part_edits.hpp"
-#include "core/document/loading/testing/store_test_support.hpp"
 
 namespace vantorel::core::document {
 namespace {

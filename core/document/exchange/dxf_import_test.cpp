@@ -4,9 +4,9 @@
 
 #include "base/json/json.hpp"
 #include "core/document/files/part_file.hpp"
+#include "core/document/loading/testing/store_test_support.hpp"
 #include "core/document/recovery/testing/recovery_test_support.hpp"
 #include "core/document/saving/save_part.hpp"
-#include "core/document/loading/testing/store_test_support.hpp"
 #include "core/exchange/dxf/dxf_import_params.hpp"
 #include "core/exchange/dxf/testing/dxf_test_support.hpp"
 #include "core/exchange/exchange_limits.hpp"

@@ -12,10 +12,10 @@
 #include "core/document/files/part_file.hpp"
 #include "core/document/geometry_cache/part_cache.hpp"
 #include "core/document/loading/testing/loading_test_support.hpp"
+#include "core/document/loading/testing/store_test_support.hpp"
 #include "core/document/store/assembly_mass.hpp"
 #include "core/document/store/entity_resolution.hpp"
 #include "core/document/store/interference.hpp"
-#include "core/document/loading/testing/store_test_support.hpp"
 #include "core/regen/driver/regenerate_part.hpp"
 
 namespace vantorel::core::document {

@@ -10,8 +10,8 @@
 #include "core/document/files/part_file.hpp"
 #include "core/document/geometry_cache/part_cache.hpp"
 #include "core/document/loading/testing/loading_test_support.hpp"
-#include "core/document/opening/open_by_extension.hpp"
 #include "core/document/loading/testing/store_test_support.hpp"
+#include "core/document/opening/open_by_extension.hpp"
 #include "core/regen/driver/regenerate_part.hpp"
 
 namespace vantorel::core::document {

@@ -3,11 +3,11 @@
 #include <gtest/gtest.h>
 
 #include "base/codec/sha256.hpp"
+#include "core/document/loading/testing/store_test_support.hpp"
 #include "core/document/opening/open_by_extension.hpp"
 #include "core/document/recovery/testing/recovery_test_support.hpp"
 #include "core/document/saving/save_part.hpp"
 #include "core/document/store/part_opening.hpp"
-#include "core/document/loading/testing/store_test_support.hpp"
 
 namespace vantorel::core::document {
 namespace {

@@ -14,11 +14,11 @@
 #include "core/document/drawings/new_drawing.hpp"
 #include "core/document/files/part_file.hpp"
 #include "core/document/files/path_names.hpp"
+#include "core/document/loading/testing/store_test_support.hpp"
 #include "core/document/opening/open_by_extension.hpp"
 #include "core/document/recovery/testing/recovery_test_support.hpp"
 #include "core/document/store/model_summary.hpp"
 #include "core/document/store/part_edits.hpp"
-#include "core/document/loading/testing/store_test_support.hpp"
 
 namespace vantorel::core::document {
 namespace {

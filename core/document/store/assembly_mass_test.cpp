@@ -12,9 +12,9 @@
 #include "core/document/export/model_export.hpp"
 #include "core/document/loading/component_loader.hpp"
 #include "core/document/loading/testing/loading_test_support.hpp"
+#include "core/document/loading/testing/store_test_support.hpp"
 #include "core/document/store/mass_properties.hpp"
 #include "core/document/store/part_opening.hpp"
-#include "core/document/loading/testing/store_test_support.hpp"
 
 namespace vantorel::core::document {
 namespace {

@@ -2,9 +2,9 @@
 
 #include "core/document/loading/component_loader.hpp"
 #include "core/document/loading/testing/loading_test_support.hpp"
+#include "core/document/loading/testing/store_test_support.hpp"
 #include "core/document/store/entity_resolution.hpp"
 #include "core/document/store/measurement.hpp"
-#include "core/document/loading/testing/store_test_support.hpp"
 
 namespace vantorel::core::document {
 namespace {

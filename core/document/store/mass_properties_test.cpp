@@ -8,9 +8,9 @@
 #include <numbers>
 #include <span>
 
+#include "core/document/loading/testing/store_test_support.hpp"
 #include "core/document/opening/open_by_extension.hpp"
 #include "core/document/store/testing/analysis_test_support.hpp"
-#include "core/document/loading/testing/store_test_support.hpp"
 #include "kernel/api/kdm_buffer.hpp"
 
 namespace vantorel::core::document {

@@ -20,12 +20,12 @@
 #include "core/document/drawings/drawing_results.hpp"
 #include "core/document/drawings/new_drawing.hpp"
 #include "core/document/geometry_cache/part_cache.hpp"
+#include "core/document/loading/testing/store_test_support.hpp"
 #include "core/document/opening/open_by_extension.hpp"
 #include "core/document/recovery/testing/recovery_test_support.hpp"
 #include "core/document/saving/save_part.hpp"
 #include "core/document/store/part_edits.hpp"
 #include "core/document/store/rebuild.hpp"
-#include "core/document/loading/testing/store_test_support.hpp"
 #include "core/regen/values/regen_report.hpp"
 #include "kernel/api/kdm_buffer.hpp"
 

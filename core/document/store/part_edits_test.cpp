@@ -7,8 +7,8 @@
 #include <fstream>
 #include <future>
 
-#include "core/document/store/rebuild.hpp"
 #include "core/document/loading/testing/store_test_support.hpp"
+#include "core/document/store/rebuild.hpp"
 #include "core/operation/scope.hpp"
 
 namespace vantorel::core::document {

@@ -6,8 +6,8 @@
 #include <shared_mutex>
 
 #include "core/document/assemblies/undo_redo.hpp"
-#include "core/document/store/part_edits.hpp"
 #include "core/document/loading/testing/store_test_support.hpp"
+#include "core/document/store/part_edits.hpp"
 
 namespace vantorel::core::document {
 namespace {

@@ -15,8 +15,8 @@
 
 #include "base/number_text.hpp"
 #include "core/document/loading/testing/loading_test_support.hpp"
-#include "core/document/store/interference.hpp"
 #include "core/document/loading/testing/store_test_support.hpp"
+#include "core/document/store/interference.hpp"
 
 namespace vantorel::core::document {
 namespace {

@@ -6,8 +6,8 @@
 #include <numbers>
 
 #include "base/number_text.hpp"
-#include "core/regen/features/face_edits.hpp"
 #include "core/regen/driver/testing/edit_test_support.hpp"
+#include "core/regen/features/face_edits.hpp"
 
 namespace vantorel::core::regen {
 namespace {

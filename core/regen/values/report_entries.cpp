@@ -207,7 +207,8 @@ void add_threads_member(Map& object, std::span<const CachedThread> threads) {
 }
 
 void add_notices_member(Map& object, std::span<const kernel::api::ImportReportEntry> notices) {
-  object.insert_or_assign("notices", operation::tree_of([&](operation::TreeOut& out) { notices_to(out, notices); }));
+  object.insert_or_assign(
+      "notices", operation::tree_of([&](operation::TreeOut& out) { notices_to(out, notices); }));
 }
 
 void add_kind_member(Map& object, ModelKind kind) { object.insert_or_assign("kind", std::string(model_kind_word(kind))); }

@@ -5,8 +5,8 @@
 #include <cmath>
 #include <numbers>
 
-#include "kernel/adapter/fillets/testing/blend_stage_test_support.hpp"
 #include "kernel/adapter/bodies/profile_edges.hpp"
+#include "kernel/adapter/fillets/testing/blend_stage_test_support.hpp"
 #include "kernel/geometry/surface_normal_model.hpp"
 #include "kernel/geometry/surface_search.hpp"
 

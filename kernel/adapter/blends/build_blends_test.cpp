@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "kernel/adapter/blends/blend_lines.hpp"
-#include "kernel/adapter/fillets/testing/blend_stage_test_support.hpp"
 #include "kernel/adapter/bodies/bounding_box.hpp"
 #include "kernel/adapter/fillets/blend_shell.hpp"
+#include "kernel/adapter/fillets/testing/blend_stage_test_support.hpp"
 #include "kernel/adapter/queries/edge_classes.hpp"
 #include "kernel/geometry/surface_search.hpp"
 #include "kernel/topology/testing/test_solids.hpp"

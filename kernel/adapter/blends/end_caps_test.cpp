@@ -6,8 +6,8 @@
 #include <functional>
 #include <numbers>
 
-#include "kernel/adapter/fillets/testing/blend_stage_test_support.hpp"
 #include "kernel/adapter/bodies/profile_edges.hpp"
+#include "kernel/adapter/fillets/testing/blend_stage_test_support.hpp"
 
 namespace vantorel::kernel::adapter::blend {
 namespace {

@@ -7,8 +7,8 @@
 #include <numbers>
 
 #include "kernel/adapter/blends/edge_chains.hpp"
-#include "kernel/adapter/fillets/testing/blend_stage_test_support.hpp"
 #include "kernel/adapter/bodies/profile_edges.hpp"
+#include "kernel/adapter/fillets/testing/blend_stage_test_support.hpp"
 
 namespace vantorel::kernel::adapter::blend {
 namespace {

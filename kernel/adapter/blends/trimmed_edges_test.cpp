@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "kernel/adapter/blends/blend_lines.hpp"
-#include "kernel/adapter/fillets/testing/blend_stage_test_support.hpp"
 #include "kernel/adapter/bodies/profile_edges.hpp"
+#include "kernel/adapter/fillets/testing/blend_stage_test_support.hpp"
 
 namespace vantorel::kernel::adapter::blend {
 namespace {

@@ -15,8 +15,8 @@
 #include "kernel/adapter/bodies/kernel_shape.hpp"
 #include "kernel/adapter/booleans/boolean_operation.hpp"
 #include "kernel/adapter/modeling/primitives.hpp"
-#include "kernel/adapter/queries/flux_volume.hpp"
 #include "kernel/adapter/modeling/testing/ball_in_block_test_support.hpp"
+#include "kernel/adapter/queries/flux_volume.hpp"
 #include "kernel/adapter/queries/testing/turned_body_test_support.hpp"
 
 namespace vantorel::kernel::adapter {

@@ -4,9 +4,9 @@
 
 #include "base/json/json.hpp"
 #include "core/document/assemblies/assembly_models.hpp"
+#include "core/document/loading/testing/store_test_support.hpp"
 #include "core/document/store/model_summary.hpp"
 #include "core/document/store/part_edits.hpp"
-#include "core/document/loading/testing/store_test_support.hpp"
 #include "shell/commands/events/sketch_columns.hpp"
 #include "shell/commands/frame_test_support.hpp"
 #include "shell/commands/testing/stand_in_app.hpp"

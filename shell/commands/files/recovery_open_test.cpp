@@ -13,11 +13,11 @@
 #include "core/document/files/assembly_file.hpp"
 #include "core/document/files/drawing_file.hpp"
 #include "core/document/files/part_file.hpp"
+#include "core/document/loading/testing/store_test_support.hpp"
 #include "core/document/opening/open_by_extension.hpp"
 #include "core/document/recovery/recovery_entry.hpp"
 #include "core/document/saving/save_part.hpp"
 #include "core/document/store/model_summary.hpp"
-#include "core/document/loading/testing/store_test_support.hpp"
 #include "shell/commands/frame_test_support.hpp"
 #include "shell/files/recovery_state.hpp"
 

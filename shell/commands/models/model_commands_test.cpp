@@ -7,8 +7,8 @@
 
 #include "base/json/json.hpp"
 #include "core/document/assemblies/assembly_models.hpp"
-#include "core/document/store/model_summary.hpp"
 #include "core/document/loading/testing/store_test_support.hpp"
+#include "core/document/store/model_summary.hpp"
 #include "shell/commands/base/states.hpp"
 #include "shell/commands/dispatcher.hpp"
 #include "shell/commands/testing/session_fixture.hpp"

@@ -4,8 +4,8 @@
 
 #include <filesystem>
 
-#include "core/document/opening/open_by_extension.hpp"
 #include "core/document/loading/testing/store_test_support.hpp"
+#include "core/document/opening/open_by_extension.hpp"
 #include "shell/commands/frame_test_support.hpp"
 
 namespace vantorel::shell::commands::parts {
