@@ -203,6 +203,26 @@ TEST(SavePartCommand, SavesOnlyToAGrantedPathAndAnswersTheWrittenBytes) {
   EXPECT_EQ(s.log->events().size(), 2u);
 }
 
+// A file the user saved in the window opens from the recent files in a later
+// run even when its path was granted for this run alone (an assistant's, or
+// the model's own file after a recovery); a refused save remembers nothing.
+TEST(SavePartCommand, AFileTheUserSavedIsRememberedForLaterRuns) {
+  CommandShell s;
+  TempDir dir;
+  const std::string id = parse(s.call("new_part", "{}").json).find("modelId")->as_string();
+  const std::string with_id = R"({"modelId":")" + id + "\"";
+  const std::string target = (dir.path / "bracket.vtpt").string();
+  EXPECT_EQ(s.call("save_part",
+                   with_id + R"(,"path":)" + quoted((dir.path / "other.vtpt").string()) + "}")
+                .json,
+            kRefusal);
+  s.access->grant(target, false);
+  EXPECT_TRUE(s.access->remembered().empty());
+  ASSERT_EQ(s.call("save_part", with_id + R"(,"path":)" + quoted(target) + "}").kind,
+            Log::Entry::kResolved);
+  EXPECT_EQ(s.access->remembered(), std::vector<std::string>{target});
+}
+
 TEST(SavePartCommand, TheUsersSaveOntoTheFileOfAnotherOpenModelIsRefusedNamingIt) {
   struct Row {
     const char* given;  // the user's Save As target, in the folder
