@@ -4,7 +4,7 @@
 The bill of materials of an assembly of two aluminium plates and a pin
 without a material weighs each part with its own material at first (the pin
 with the preferred one, and says so in its row's material), as the
-inspector does; choosing a material in the select weighs every row with it,
+inspector does, its header's and rows' cells each apart from the next; choosing a material in the select weighs every row with it,
 and every row names it. A new Extrude from a sketch on the block's top face,
 set to Cut and Through all, starts into the body: the form's Direction is
 Reverse, the feature written has it, and the block loses the hole's volume.
@@ -35,6 +35,16 @@ BOM_ROWS = ("JSON.stringify((() => { const t = document.querySelector('[data-tes
             " const s = document.querySelector('select[aria-label=\"Material for masses\"]');"
             " return { choice: s.options[s.selectedIndex].text, rows: [...t.querySelectorAll('tbody tr')].map((r) =>"
             " [...r.children].map((c) => c.textContent.trim())), total: [...t.querySelectorAll('tfoot td')].map((c) => c.textContent.trim()) }; })())")
+
+
+# The gaps between the texts of neighbouring cells of the BOM's header and of each row, in CSS pixels.
+BOM_GAPS = ("JSON.stringify((() => { const t = document.querySelector('[data-testid=bom-table]'); if (!t) return null;"
+            " const box = (c) => { const r = document.createRange(); r.selectNodeContents(c); return r.getBoundingClientRect(); };"
+            " return [...t.querySelectorAll('tr')].map((row) => { const cells = [...row.children].filter((c) => c.textContent.trim());"
+            " return cells.slice(1).map((c, i) => [cells[i].textContent.trim(), c.textContent.trim(),"
+            " Math.round((box(c).left - box(cells[i]).right) * 10) / 10]); }); })())")
+# Apart enough to read as two words: the width of a blank and then some.
+BOM_GAP = 6
 
 
 def bom_shown(desktop):
@@ -69,6 +79,9 @@ def the_bill_of_materials(desktop, control):
     shown = settled(lambda: bom_shown(desktop), lambda b: b is not None and len(b["rows"]) == 2, 60)
     check(shown and len(shown["rows"]) == 2, f"the BOM panel shows {shown}")
     check(shown["choice"] == "Each part's own material", f"the material select starts at {shown['choice']!r}")
+    gaps = json.loads(desktop.evaluate(BOM_GAPS))
+    tight = [g for row in gaps for g in row if g[2] < BOM_GAP]
+    check(len(gaps[0]) == 5 and not tight, f"the BOM's cells run together: {tight or gaps[0]}")
     plate, pin = shown["rows"]
     # Columns: #, Part, Qty, Volume, Mass, Material.
     check(plate[1].startswith("Plate") and plate[2] == "2" and abs(grams(plate[4]) - 2 * PLATE_GRAMS) < 0.01

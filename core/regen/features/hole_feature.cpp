@@ -24,6 +24,11 @@ namespace {
 
 using Tools = base::Result<std::vector<ToolSolid>, std::string>;
 
+// A bore or drill point ends past the material when it reaches this far
+// beyond the body's box along its axis: the same 1 µm of slack as the note
+// of a plane above the body, well below any wall a person models.
+constexpr double kPastMaterial = 1e-6;
+
 double radians(double degrees) { return degrees * std::numbers::pi / 180.0; }
 
 // Half away from zero, so that 0.00005 reads 0.0001 like the callouts do.
@@ -97,6 +102,86 @@ std::optional<ThroughSpan> through_span(const std::optional<api::BoundingBox>& b
   span.depth = std::max(below, 0.0) + api::kThroughToolMargin;
   span.lift = above <= kNothingAbovePlane ? api::kThroughToolMargin : 0.0;
   return span;
+}
+
+// Where a depth-limited hole at one point ends against the body's box along
+// its axis. A bore deeper than the material runs through the part, whatever
+// its depth said; a bore that stops inside may still have its drill point
+// break through the far side. A box reaching beyond the material only makes
+// either less likely: the box never claims a through hole that is not one.
+struct PointEnd {
+  bool runs_through = false;
+  bool pierced = false;
+  double material = 0.0;   // the box's reach below the start, mm
+  double tip_reach = 0.0;  // how deep the drill point's tip goes, mm
+};
+
+PointEnd point_end(const RegenContext& context, std::size_t body, const HoleSpec& spec,
+                   bool depth_limited, const Point3& start, const Vector3& direction,
+                   double depth) {
+  PointEnd end;
+  if (!depth_limited) return end;
+  end.material = reach_along_axis(context, body, start, direction);
+  if (!(end.material > 0.0)) return end;
+  end.runs_through = depth > end.material + kPastMaterial;
+  // Only the hole options cut a drill point (a cone of the bore's radius).
+  if (end.runs_through || !spec.uses_hole_options || !spec.drill_point) return end;
+  end.tip_reach = depth + spec.diameter / 2.0 / std::tan(radians(*spec.drill_point) / 2.0);
+  end.pierced = end.tip_reach > end.material + kPastMaterial;
+  return end;
+}
+
+// The points of one feature whose holes went past the material, for its notes.
+struct PastMaterial {
+  std::vector<std::string> through;  // point names
+  PointEnd first_through;
+  double first_depth = 0.0;
+  std::vector<std::string> pierced;
+  PointEnd first_pierced;
+
+  void add(const std::string& name, const PointEnd& end, double depth) {
+    if (end.runs_through) {
+      if (through.empty()) {
+        first_through = end;
+        first_depth = depth;
+      }
+      through.push_back(name);
+    }
+    if (end.pierced) {
+      if (pierced.empty()) first_pierced = end;
+      pierced.push_back(name);
+    }
+  }
+};
+
+std::string at_points(const std::vector<std::string>& names, double material) {
+  const std::string first =
+      base::plain_number(round4(material)) + " mm of material at " + names.front();
+  if (names.size() == 1) return "(" + first + ")";
+  return "at " + std::to_string(names.size()) + " points (" + first + ")";
+}
+
+// The feature's words for what went past the material, one note for each kind.
+void note_past_material(RegenContext& context, const PastMaterial& past) {
+  std::vector<std::string> notes;
+  if (!past.through.empty()) {
+    const bool one = past.through.size() == 1;
+    notes.push_back("hole depth " + base::plain_number(round4(past.first_depth)) +
+                    " mm is more than the part " +
+                    at_points(past.through, past.first_through.material) + ": " +
+                    (one ? "the hole runs through and is called out THRU"
+                         : "they run through and are called out THRU"));
+  }
+  if (!past.pierced.empty()) {
+    notes.push_back(
+        "the drill point reaches " + base::plain_number(round4(past.first_pierced.tip_reach)) +
+        " mm deep, past the part " + at_points(past.pierced, past.first_pierced.material) +
+        ": its tip breaks through the far side");
+  }
+  if (notes.empty()) return;
+  context.notes.with([&](std::vector<std::string>& all) {
+    for (std::string& n : notes) all.push_back(std::move(n));
+  });
 }
 
 }  // namespace
@@ -250,6 +335,7 @@ Tools evaluate_hole(RegenContext& context, std::string_view feature_id, const pa
 
   const std::optional<api::BoundingBox> held = holding_box(context, target.value());
   std::vector<ToolSolid> tools;
+  PastMaterial past;
   for (std::size_t i = 0; i < hole.points.size(); ++i) {
     const std::size_t first_tool = tools.size();
     const std::string name = "points[" + std::to_string(i) + "]";
@@ -301,6 +387,11 @@ Tools evaluate_hole(RegenContext& context, std::string_view feature_id, const pa
       }
     }
 
+    const PointEnd end = point_end(context, target.value(), spec, depth_limited, p, d, t);
+    past.add(name, end, t);
+    // What the records and callout say: a hole that runs through is a through hole.
+    const bool shown_through = through || end.runs_through;
+
     if (spec.uses_hole_options) {
       auto made = build_hole_tools(context.kernel, spec, p0, n, t, depth_limited, lift,
                                    context.whole_flat_sides);
@@ -330,6 +421,10 @@ Tools evaluate_hole(RegenContext& context, std::string_view feature_id, const pa
       }
     }
 
+    // A thread as long as the material it runs through is a through thread.
+    const bool thread_through =
+        spec.thread && end.runs_through &&
+        (!spec.thread->length || *spec.thread->length >= end.material - kPastMaterial);
     if (spec.thread) {
       const HoleThread& thread = *spec.thread;
       const bool measured = !thread.length.has_value();
@@ -343,9 +438,11 @@ Tools evaluate_hole(RegenContext& context, std::string_view feature_id, const pa
         if (!groove) return base::Err(groove.error());
         tools.push_back({hole.target, std::move(groove).value(), part::BodyOperation::kCut});
       }
-      CachedThread record = make_thread_record(std::string(feature_id), body_id, thread.size, thread.thread_class,
-                                               true, p, d, length, modeled, thread.left_hand);
-      record.through = measured;
+      CachedThread record = make_thread_record(
+          std::string(feature_id), body_id, thread.size, thread.thread_class, true, p, d,
+          thread_through ? end.material : length, modeled, thread.left_hand);
+      // Measured again on the wall the cut left.
+      record.through = measured || thread_through;
       record.wall = spec.diameter / 2.0;
       const std::size_t index = context.threads.with([&](std::vector<CachedThread>& threads) {
         threads.push_back(std::move(record));
@@ -366,15 +463,17 @@ Tools evaluate_hole(RegenContext& context, std::string_view feature_id, const pa
     record.origin = {p.x, p.y, p.z};
     record.axis = {d.x, d.y, d.z};
     record.diameter = spec.diameter;
-    if (depth_limited) record.depth = t;
-    record.through = through;
-    if (depth_limited && spec.drill_point) record.drill_point = spec.drill_point;
+    if (!shown_through) record.depth = t;
+    record.through = shown_through;
+    if (!shown_through && spec.drill_point) record.drill_point = spec.drill_point;
     if (spec.counterbore) record.counterbore = std::array{spec.counterbore->diameter, spec.counterbore->depth};
     if (spec.countersink) record.countersink = std::array{spec.countersink->diameter, spec.countersink->angle};
     if (spec.counterdrill)
       record.counterdrill = std::array{spec.counterdrill->diameter, spec.counterdrill->depth, spec.counterdrill->angle};
     if (spec.thread) record.thread = thread_text(*spec.thread);
-    record.callout = format_hole_callout(spec, through, depth_limited, t);
+    HoleSpec shown = spec;
+    if (thread_through) shown.thread->length.reset();
+    record.callout = format_hole_callout(shown, shown_through, !shown_through, t);
     record.wizard = spec.uses_hole_options;
     const std::size_t index = context.holes.with([&](std::vector<CachedHole>& holes) {
       holes.push_back(std::move(record));
@@ -382,6 +481,7 @@ Tools evaluate_hole(RegenContext& context, std::string_view feature_id, const pa
     });
     for (std::size_t k = first_tool; k < tools.size(); ++k) tools[k].hole_record = index;
   }
+  note_past_material(context, past);
   return tools;
 }
 

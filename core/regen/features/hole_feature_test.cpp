@@ -5,7 +5,10 @@
 #include <cmath>
 #include <cstdint>
 #include <numbers>
+#include <optional>
 #include <set>
+#include <string>
+#include <string_view>
 #include <tuple>
 #include <vector>
 
@@ -219,6 +222,113 @@ TEST(HoleFeature, TappedHoles) {
     EXPECT_FALSE(t.left_hand);
     EXPECT_FALSE(t.through);
     EXPECT_EQ(t.wall, 2.5);
+  }
+}
+
+// A depth past the 10 mm plate runs through it: reported, called out and
+// noted as a through hole, its thread no longer than the material; a drill
+// point that alone breaks through is said.
+TEST(HoleFeature, DepthPastThePartIsAThroughHole) {
+  constexpr std::string_view kThrough = "the hole runs through and is called out THRU";
+  struct Case {
+    std::string label, options, points;
+    std::vector<std::string> callout;
+    bool through;
+    double bored_radius;           // the bore the body shows, 10 mm deep or `blind`
+    double blind;                  // 0: through
+    std::optional<double> thread;  // the thread record's length
+    std::string message;
+  };
+  const Case cases[] = {
+      {"tapped M6 40 deep",
+       R"(,"kind":"tapped","size":"M6","depth":40)",
+       "[[10,10]]",
+       {"M6x1.0 - 6H THRU"},
+       true,
+       2.5,
+       0,
+       10,
+       "hole depth 40 mm is more than the part (10 mm of material at points[0]): " +
+           std::string(kThrough)},
+      {"tapped M6 40 deep, thread 6",
+       R"(,"kind":"tapped","size":"M6","depth":40,"threadDepth":6)",
+       "[[10,10]]",
+       {"Ø5 THRU", "M6x1.0 - 6H ↧6"},
+       true,
+       2.5,
+       0,
+       6,
+       "hole depth 40 mm is more than the part (10 mm of material at points[0]): " +
+           std::string(kThrough)},
+      {"plain Ø8 40 deep",
+       R"(,"diameter":8,"depth":40)",
+       "[[10,10]]",
+       {"Ø8 THRU"},
+       true,
+       4,
+       0,
+       std::nullopt,
+       "hole depth 40 mm is more than the part (10 mm of material at points[0]): " +
+           std::string(kThrough)},
+      {"two plain Ø8 40 deep",
+       R"(,"diameter":8,"depth":40)",
+       "[[10,10],[30,10]]",
+       {"Ø8 THRU"},
+       true,
+       4,
+       0,
+       std::nullopt,
+       "2 holes; hole depth 40 mm is more than the part at 2 points (10 mm of material at "
+       "points[0]): they run "
+       "through and are called out THRU"},
+      {"plain Ø8 as deep as the plate",
+       R"(,"diameter":8,"depth":10)",
+       "[[10,10]]",
+       {"Ø8 ↧10"},
+       false,
+       4,
+       10,
+       std::nullopt,
+       "<none>"},
+      {"tapped M20 whose drill point breaks through",
+       R"(,"kind":"tapped","size":"M20","depth":5)",
+       "[[20,10]]",
+       {"Ø17.5 ↧5", "M20x2.5 - 6H ↧2.5"},
+       false,
+       8.75,
+       5,
+       2.5,
+       "the drill point reaches 10.2575 mm deep, past the part (10 mm of material at points[0]): "
+       "its tip breaks "
+       "through the far side"},
+  };
+  for (const Case& c : cases) {
+    const RegenResult r = regenerate(hole(c.options, c.points));
+    ASSERT_EQ(last_report(r).status, FeatureStatus::kOk) << c.label << ": " << last_message(r);
+    EXPECT_EQ(last_message(r), c.message) << c.label;
+    ASSERT_FALSE(r.holes.empty()) << c.label;
+    for (const CachedHole& h : r.holes) {
+      EXPECT_EQ(h.callout, c.callout) << c.label;
+      EXPECT_EQ(h.through, c.through) << c.label;
+      EXPECT_EQ(h.depth.has_value(), !c.through) << c.label;
+      if (c.through) {
+        EXPECT_EQ(h.drill_point, std::nullopt) << c.label;
+      }
+    }
+    ASSERT_EQ(r.threads.size(), c.thread ? r.holes.size() : 0u) << c.label;
+    if (c.thread) {
+      EXPECT_NEAR(r.threads[0].length, *c.thread, 1e-6) << c.label;
+      EXPECT_FALSE(r.threads[0].through)
+          << c.label;  // measured on the wall, as a through-all hole's is
+    }
+    if (c.through) {
+      const double bored =
+          kPlateVolume - r.holes.size() * kPi * c.bored_radius * c.bored_radius * 10;
+      EXPECT_NEAR(body_volume(r, 0), bored, bored * 2e-5) << c.label;
+    } else {
+      const double bore_only = kPlateVolume - kPi * c.bored_radius * c.bored_radius * c.blind;
+      EXPECT_LE(body_volume(r, 0), bore_only * (1 + 2e-5)) << c.label;
+    }
   }
 }
 

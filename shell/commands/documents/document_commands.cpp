@@ -154,7 +154,11 @@ void save_part(CommandCall& call) {
                  [store, model_id, path, overwrite] {
                    return doc::save_taking_file_name(*store, model_id, path, overwrite);
                  },
-             .answer = [shell, store, model_id](doc::NamedSave& saved) -> frame::Written {
+             .answer = [shell, store, model_id,
+                        access = access_of(call)](doc::NamedSave& saved) -> frame::Written {
+               // The user saved this file in the window (a Save to the model's own file passes
+               // the path check without a grant): it opens from the recent files in later runs.
+               if (access) access->grant(saved.saved.path, true);
                if (saved.took_name && !store->find_drawing(model_id)) {
                  frame::announce_model_change(*shell, *store, model_id);
                }

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "base/codec/sha256.hpp"
+#include "core/document/saving/save_part.hpp"
 #include "kernel/api/kdm_buffer.hpp"
 #include "shell/commands/documents/path_checks.hpp"
 #include "shell/commands/frame_test_support.hpp"
@@ -201,6 +202,26 @@ TEST(SavePartCommand, SavesOnlyToAGrantedPathAndAnswersTheWrittenBytes) {
   // Saved again to its file, nothing is renamed or announced.
   ASSERT_EQ(s.call("save_part", with_id + R"(,"path":)" + quoted(written) + "}").kind, Log::Entry::kResolved);
   EXPECT_EQ(s.log->events().size(), 2u);
+}
+
+// A file the user saved in the window opens from the recent files in a later
+// run even when nothing granted its path: a model recovered into its file, or
+// one a client saved, passes the path check as its own file. A refused save
+// remembers nothing.
+TEST(SavePartCommand, AFileTheUserSavedIsRememberedForLaterRuns) {
+  CommandShell s;
+  TempDir dir;
+  const std::string id = parse(s.call("new_part", "{}").json).find("modelId")->as_string();
+  const std::string with_id = R"({"modelId":")" + id + "\"";
+  const std::string target = (dir.path / "bracket.vtpt").string();
+  EXPECT_EQ(s.call("save_part", with_id + R"(,"path":)" + quoted(target) + "}").json, kRefusal);
+  // The model's file, as a recovery or another client leaves it: no grant.
+  ASSERT_TRUE(core::document::save_part(*s.store, id, target));
+  EXPECT_FALSE(s.access->is_allowed(target));
+  ASSERT_EQ(s.call("save_part", with_id + R"(,"path":)" + quoted(target) + "}").kind,
+            Log::Entry::kResolved);
+  EXPECT_EQ(s.access->remembered(), std::vector<std::string>{target});
+  EXPECT_TRUE(s.access->is_allowed(target));
 }
 
 TEST(SavePartCommand, TheUsersSaveOntoTheFileOfAnotherOpenModelIsRefusedNamingIt) {

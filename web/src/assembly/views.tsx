@@ -531,7 +531,8 @@ export function BomPanel({ modelId, controller, saveTextFile, onClose }: BomPane
         </p>
       ) : (
         <>
-          <table data-testid="bom-table" className="w-full text-left">
+          {/* Every cell keeps a gap to the next: the narrow panel sizes the columns to their texts. */}
+          <table data-testid="bom-table" className="w-full text-left [&_td]:px-1 [&_th]:whitespace-nowrap [&_th]:px-1">
             <thead>
               <tr>
                 <th>#</th>
@@ -546,7 +547,7 @@ export function BomPanel({ modelId, controller, saveTextFile, onClose }: BomPane
               {bomRows(answer, model.choice()).map((r, i) => (
                 <tr key={i}>
                   <td>{r.number}</td>
-                  <td style={{ paddingLeft: r.indent }} title={r.tooltip}>
+                  <td style={{ paddingLeft: `calc(0.25rem + ${r.indent}px)` }} title={r.tooltip}>
                     {r.name} <small className="rounded bg-slate-100 px-1">{r.tag}</small>
                   </td>
                   <td>{r.quantity}</td>

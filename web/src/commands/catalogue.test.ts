@@ -94,6 +94,12 @@ describe("command catalogue", () => {
     expect(state(catalogue(situation({ recent, opening: true })).get(ids[0]!.id))).toBe("Not ready yet");
   });
 
+  it("says beside a recent file that does not open from the list why, and offers it disabled", () => {
+    const recent = [{ path: "/home/u/cad/rig.vtasm", name: "rig.vtasm", blocked: "Opened by an assistant" }];
+    const entry = catalogue(situation({ recent })).get("file.recent:/home/u/cad/rig.vtasm")!;
+    expect([entry.hint, entry.disabled, entry.disabledReason]).toEqual(["/home/u/cad · Opened by an assistant", true, "Opened by an assistant"]);
+  });
+
   it("opens the surface tool with the zebra and curvature modes", () => {
     const s = withModels([part()], { displayMode: "zebra" });
     expect(get(s, "display.zebra").checked).toBe(true);

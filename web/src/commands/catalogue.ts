@@ -134,7 +134,8 @@ export interface Situation {
   opening: boolean;
   models: CatalogueModel[];
   activeModelId: string | null;
-  recent: Array<{ path: string; name: string }>;
+  /** `blocked`: why the entry does not open from the list (said beside it), null when it does. */
+  recent: Array<{ path: string; name: string; blocked?: string | null }>;
   displayMode: DisplayMode;
   projection: "ortho" | "persp";
   navPreset: NavPreset;
@@ -354,8 +355,9 @@ export function windowCommands(s: Situation): Command[] {
   ];
   for (const entry of s.recent.slice(0, 8)) {
     out.push({
-      id: `file.recent:${entry.path}`, title: `Open recent: ${entry.name}`, group: "File", icon: "history", hint: folderHint(entry.path),
-      ...gate(notReady), run: () => s.effect(["open", entry.path]),
+      id: `file.recent:${entry.path}`, title: `Open recent: ${entry.name}`, group: "File", icon: "history",
+      hint: entry.blocked ? `${folderHint(entry.path)} · ${entry.blocked}` : folderHint(entry.path),
+      ...gate(entry.blocked ?? notReady), run: () => s.effect(["open", entry.path]),
     });
   }
   out.push(model({

@@ -11,6 +11,21 @@ export interface Parameter {
   description?: string;
 }
 
+/**
+ * What one set_parameter operation changes: the value (a new parameter's
+ * unit, range and description may come with it), the unit alone, or the
+ * slider range alone.
+ */
+export type ParameterChange =
+  | { value: StoredValue; unit?: string; min?: number; max?: number; description?: string }
+  | { unit: string }
+  | { min: number; max: number };
+
+/** The part operation that sets a parameter: every caller builds it here. */
+export function setParameterOp(name: string, change: ParameterChange): Record<string, unknown> {
+  return { op: "set_parameter", name, ...change };
+}
+
 export interface EvaluatedParameters {
   values: Map<string, number>;
   errors: Map<string, string>;
@@ -134,13 +149,13 @@ export function renameParameterOps(doc: PartDocumentLike, oldName: string, newNa
   const old = (doc.parameters ?? []).find((p) => p.name === oldName);
   if (!old) return [];
   const ops: Array<Record<string, unknown>> = [];
-  const first: Record<string, unknown> = { op: "set_parameter", name: newName, value: typeof old.value === "string" ? renamer(old.value, oldName, newName) : old.value };
-  for (const k of ["min", "max", "unit", "description"] as const) if (old[k] !== undefined) first[k] = old[k];
-  ops.push(first);
+  const { min, max, unit, description } = old;
+  const kept = Object.fromEntries(Object.entries({ min, max, unit, description }).filter(([, v]) => v !== undefined));
+  ops.push(setParameterOp(newName, { value: typeof old.value === "string" ? renamer(old.value, oldName, newName) : old.value, ...kept }));
   const refs = parameterReferences(doc, oldName);
   for (const name of refs.parameters) {
     const p = doc.parameters!.find((q) => q.name === name)!;
-    ops.push({ op: "set_parameter", name, value: renamer(p.value, oldName, newName) });
+    ops.push(setParameterOp(name, { value: renamer(p.value, oldName, newName) }));
   }
   for (const id of refs.features) {
     const f = doc.features!.find((g) => g.id === id)!;

@@ -230,7 +230,7 @@ export class OpenFlow {
         if (e.replacedModelId) replacedByFile(store, e.replacedModelId, summary);
         assistantActivated(store, modelId, before === e.replacedModelId ? modelId : before, "AI assistant");
         if (summary.kind !== "part" && summary.kind !== "assembly") importWarningsToast(store, summary);
-        if (summary.sourcePath) this.deps.recent.add(summary.sourcePath, summary.name);
+        if (summary.sourcePath) this.deps.recent.add(summary.sourcePath, summary.name, Date.now(), "assistant");
       }).catch((error: unknown) => {
         store.getState().setStatus({ state: "error", message: `Open failed: ${errorText(error)}` });
       });

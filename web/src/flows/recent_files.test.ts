@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { RecentFiles, kRecentKey, relativeTime, type KeyValueStorage } from "./recent_files";
+import { RecentFiles, kAssistantEntry, kRecentKey, relativeTime, type KeyValueStorage } from "./recent_files";
 
 class MemoryStorage implements KeyValueStorage {
   items = new Map<string, string>();
@@ -36,6 +36,19 @@ describe("recent files", () => {
     const storage = new MemoryStorage();
     storage.setItem(kRecentKey, text);
     expect(new RecentFiles(storage).list().map((e) => e.path)).toEqual(paths);
+  });
+
+  it("opens an assistant's file from the list in its own run, and in a later one says why not until the user opens it", () => {
+    const storage = new MemoryStorage();
+    const first = new RecentFiles(storage);
+    first.add("/w/rig.vtasm", "rig.vtasm", 1, "assistant");
+    first.add("/w/mine.vtpt", "mine.vtpt", 2);
+    first.add("/w/mine.vtpt", "mine.vtpt", 3, "assistant"); // the user's file an assistant opened stays the user's
+    expect(first.list().map((e) => first.blocked(e))).toEqual([null, null]);
+    const later = new RecentFiles(storage);
+    expect(later.list().map((e) => [e.path, later.blocked(e)])).toEqual([["/w/mine.vtpt", null], ["/w/rig.vtasm", kAssistantEntry]]);
+    later.add("/w/rig.vtasm", "rig.vtasm", 4); // opened or saved by the user: no longer an assistant's
+    expect(new RecentFiles(storage).list().map((e) => e.by)).toEqual([undefined, undefined]);
   });
 
   it("lives in memory when storage refuses and still tells listeners", () => {

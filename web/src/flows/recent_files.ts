@@ -1,9 +1,20 @@
 // The recent-files list kept in the page's local storage, most recent first.
+//
+// The shell opens a file only when the user chose it in this program; a file
+// an assistant opened is granted for that run alone. So an entry an
+// assistant's open added, which the user never opened or saved in the
+// window, is marked: it opens from this list during the run that added it,
+// and in a later run the list says why it does not.
 export interface RecentEntry {
   path: string;
   name: string;
   openedAt: number;
+  /** An assistant's open put it here, and the user has not opened or saved it since. */
+  by?: "assistant";
 }
+
+/** Beside an entry an assistant opened in an earlier run: why it does not open from the list. */
+export const kAssistantEntry = "Opened by an assistant in an earlier session: choose it with Open… to open it here";
 
 export interface KeyValueStorage {
   getItem(key: string): string | null;
@@ -38,13 +49,15 @@ function parseEntries(text: string | null): RecentEntry[] {
         typeof e.name === "string" &&
         typeof e.openedAt === "number",
     )
-    .map((e) => ({ path: e.path, name: e.name, openedAt: e.openedAt }))
+    .map((e) => ({ path: e.path, name: e.name, openedAt: e.openedAt, ...(e.by === "assistant" ? { by: e.by } : {}) }))
     .slice(0, kMaxRecent);
 }
 
 export class RecentFiles {
   private entries: RecentEntry[];
   private listeners = new Set<(entries: RecentEntry[]) => void>();
+  // The paths an assistant opened in this run: the shell grants them until it ends.
+  private assistantsThisRun = new Set<string>();
 
   constructor(private storage: KeyValueStorage | null) {
     let text: string | null = null;
@@ -60,8 +73,18 @@ export class RecentFiles {
     return this.entries.slice();
   }
 
-  add(path: string, name?: string, openedAt = Date.now()): void {
-    this.change([{ path, name: name ?? baseName(path), openedAt }, ...this.entries.filter((e) => e.path !== path)]);
+  /** The user's open or save; with `by` "assistant", an assistant's open (a file the user had listed stays the user's). */
+  add(path: string, name?: string, openedAt = Date.now(), by?: "assistant"): void {
+    const before = this.entries.find((e) => e.path === path);
+    const assistant = by === "assistant" && (!before || before.by === "assistant");
+    if (assistant) this.assistantsThisRun.add(path);
+    const entry: RecentEntry = { path, name: name ?? baseName(path), openedAt, ...(assistant ? { by } : {}) };
+    this.change([entry, ...this.entries.filter((e) => e.path !== path)]);
+  }
+
+  /** Why the entry does not open from this list, or null when it does. */
+  blocked(entry: RecentEntry): string | null {
+    return entry.by === "assistant" && !this.assistantsThisRun.has(entry.path) ? kAssistantEntry : null;
   }
 
   remove(path: string): void {

@@ -2,7 +2,7 @@
 // dragging in the viewport: what it drives, where it sits, how a drag turns
 // into a snapped value and which operation a value becomes.
 import { evaluateValue, isPlainNumber, type StoredValue } from "../expr/expressions";
-import { evaluateParameters, type Parameter } from "../expr/parameters";
+import { evaluateParameters, setParameterOp, type Parameter } from "../expr/parameters";
 import type { FeatureLike } from "./catalogue";
 import { parseLengthEntry, type DisplayUnit } from "../units/display_units";
 import { reportFeatures, type PartDocument, type PartReport } from "./part_state";
@@ -252,7 +252,7 @@ export function dragValue(input: DragInput): number {
 
 /** The one operation a handle value becomes. */
 export function handleOperation(axis: HandleAxis, value: number | string): Record<string, unknown> {
-  if (axis.parameter && typeof value === "number") return { op: "set_parameter", name: axis.parameter, value };
+  if (axis.parameter && typeof value === "number") return setParameterOp(axis.parameter, { value });
   return { op: "update_feature", id: axis.featureId, patch: { [axis.field]: value } };
 }
 

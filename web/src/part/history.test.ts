@@ -1,7 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import {
   deleteEntry, dragPosition, dropOperation, externalNotice, featureMenu, footerText, massText, materialText, moveStep, newParameterName, parameterNameError,
-  parameterValueText, renameOperation, rollbackKey, rollbackOperation, rollbackPosition, rowTooltip, sketchShown, SliderDrag, sliderRangeOperation, statusTag, usedBy,
+  parameterValueText, renameOperation, rollbackKey, rollbackOperation, rollbackPosition, rowTooltip, sketchShown, SliderDrag, statusTag, drivenValueLine, usedBy,
 } from "./history";
 import type { PartDocument, PartReport } from "./part_state";
 
@@ -160,11 +160,11 @@ describe("parameters", () => {
     expect(deleteEntry(usedBy(doc(), "h"))).toEqual({ label: "Delete", disabled: false });
     expect(deleteEntry(1)).toEqual({ label: "Delete (used by 1)", disabled: true });
     expect(newParameterName([{ name: "p2", value: 1 }, { name: "p3", value: 1 }])).toBe("p4");
-    expect(sliderRangeOperation("w", "0", "10")).toEqual({ op: "set_parameter", name: "w", min: 0, max: 10 });
-    expect(sliderRangeOperation("w", "10", "10")).toBeNull();
     expect(parameterValueText(25.4, "mm", "in", "en")).toBe("1 in");
     expect(parameterValueText(12.34567, "deg", "mm", "en")).toBe("12.346°");
     expect(parameterValueText(undefined, "", "mm", "en")).toBe("—");
+    expect(drivenValueLine(50.8, undefined, "in")).toBe("= 2 in · driven by an expression");
+    expect(drivenValueLine(1 / 3, "deg", "in")).toBe("= 0.3333 ° · driven by an expression");
   });
 });
 

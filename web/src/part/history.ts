@@ -2,7 +2,7 @@
 // the bar or a feature, status tags and tooltips, sketch visibility, the
 // material and mass line, the footer, and the parameter list's names,
 // values and edits.
-import { kReservedNames, isPlainNumber } from "../expr/expressions";
+import { kReservedNames } from "../expr/expressions";
 import { parameterReferences, renameParameterOps, type Parameter } from "../expr/parameters";
 import { renameInExpression } from "../expr/expressions";
 import { durationText, plural } from "../flows/flows";
@@ -216,11 +216,6 @@ export function newParameterName(parameters: Parameter[]): string {
   return `p${n}`;
 }
 
-export function addParameterOperation(name: string, valueText: string, unit: "mm" | "deg" | ""): Record<string, unknown> {
-  const t = valueText.trim();
-  return { op: "set_parameter", name, value: isPlainNumber(t) ? Number(t) : t, unit };
-}
-
 export const renameParameter = (doc: PartDocument, oldName: string, newName: string) => renameParameterOps(doc, oldName, newName, renameInExpression);
 
 export function usedBy(doc: PartDocument, name: string): number {
@@ -248,18 +243,11 @@ export function sliderValueText(value: number | undefined, unit: string | undefi
   return `${(value / kUnitFactors[display]).toFixed(display === "mm" ? 2 : 3)} ${display}`;
 }
 
-/** The value field's commit: null restores the stored value. */
-export function parameterValueOperation(p: Parameter, stored: string, text: string): Record<string, unknown> | null {
-  const t = text.trim();
-  if (t === "" || t === stored) return null;
-  return { op: "set_parameter", name: p.name, value: isPlainNumber(t) ? Number(t) : t };
-}
-
-export function sliderRangeOperation(name: string, minText: string, maxText: string): Record<string, unknown> | null {
-  const min = Number(minText);
-  const max = Number(maxText);
-  if (minText.trim() === "" || maxText.trim() === "" || !Number.isFinite(min) || !Number.isFinite(max) || !(min < max)) return null;
-  return { op: "set_parameter", name, min, max };
+/** The line under a value driven by an expression: at most 4 decimals, a length in the display unit. */
+export function drivenValueLine(value: number | undefined, unit: string | undefined, display: DisplayUnit): string {
+  const length = unit !== "deg" && unit !== "";
+  const shown = value === undefined || !Number.isFinite(value) ? "—" : String(Number((length ? value / kUnitFactors[display] : value).toFixed(4)));
+  return `= ${shown} ${length ? display : unit === "deg" ? "°" : ""} · driven by an expression`;
 }
 
 /**

@@ -268,7 +268,7 @@ export function AppShell(props: AppShellProps) {
       open: (path) => (linked ? linked.link.open.openDocument(path) : Promise.resolve()),
       opening: () => !!linked?.link.open.isRunning,
       ...(linked ? { openingChanges: { subscribe: (l: () => void) => linked.link.open.subscribe(l) } } : {}),
-      recent: () => recent.list(),
+      recent: () => recent.list().map((e) => ({ path: e.path, name: e.name, blocked: recent.blocked(e) })),
       shell: deps,
       files,
       source: partCommands(props.source, props.store, partController),

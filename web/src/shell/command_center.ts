@@ -55,7 +55,7 @@ export interface CommandCenterDeps {
   opening(): boolean;
   /** Tells when an open starts, learns its name or ends: the commands an open holds back are offered again at its end. */
   openingChanges?: { subscribe(listener: () => void): () => void };
-  recent(): Array<{ path: string; name: string }>;
+  recent(): Array<{ path: string; name: string; blocked?: string | null }>;
   shell: ShellDeps;
   files: SaveExportFlow | null;
   source: CommandSource;

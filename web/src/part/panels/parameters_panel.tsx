@@ -1,16 +1,16 @@
 // The parameters panel: one row per parameter with its value field, slider
 // or expression line, the options menu, rename, slider range and the add form.
-import { useEffect, useMemo, useRef, useState } from "react";
+import { useMemo, useState } from "react";
 import { X } from "lucide-react";
 import { useUi } from "../../store/hooks";
-import { formatValue, isPlainNumber } from "../../expr/expressions";
-import { evaluateParameters, sliderRange, type Parameter } from "../../expr/parameters";
+import { isPlainNumber } from "../../expr/expressions";
+import { evaluateParameters, setParameterOp, sliderRange, type Parameter } from "../../expr/parameters";
 import { parseValueText } from "../../expr/expressions";
-import {
-  addParameterOperation, deleteEntry, newParameterName, parameterNameError, parameterValueOperation, renameParameter, SliderDrag, sliderRangeOperation, sliderValueText, usedBy,
-} from "../history";
+import { deleteEntry, drivenValueLine, newParameterName, parameterNameError, renameParameter, SliderDrag, sliderValueText, usedBy } from "../history";
+import { addParameterOperation, parameterUnitLabel, rangeFieldText, sliderRangeOperation, type ParameterUnit } from "../parameter_entry";
 import type { PartDocument } from "../part_state";
 import { useActivePart, usePartController } from "./part_context";
+import { useParameterField } from "./parameter_field";
 
 export function ParametersPanel({ onClose }: { onClose(): void }) {
   const part = useActivePart();
@@ -54,20 +54,17 @@ export function ParametersPanel({ onClose }: { onClose(): void }) {
 function ParameterRow({ p, doc, modelId, value, error }: { p: Parameter; doc: PartDocument; modelId: string; value: number | undefined; error: string | undefined }) {
   const controller = usePartController();
   const display = useUi((s) => s.prefs.units);
-  const stored = formatValue(p.value);
-  const [text, setText] = useState(stored);
+  const field = useParameterField(p, modelId);
   const [live, setLive] = useState<number | null>(null);
   const [menu, setMenu] = useState(false);
   const [range, setRange] = useState(false);
   const [rename, setRename] = useState(false);
-  const busy = useRef<string | null>(null);
-  useEffect(() => setText(stored), [stored]);
   const used = usedBy(doc, p.name);
   const drag = useMemo(
     () =>
       new SliderDrag(() => (typeof p.value === "number" ? p.value : Number(p.value)), {
-        preview: (v) => void controller?.preview(modelId, [{ op: "set_parameter", name: p.name, value: v }]),
-        apply: (v) => void controller?.apply(modelId, [{ op: "set_parameter", name: p.name, value: v }]),
+        preview: (v) => void controller?.preview(modelId, [setParameterOp(p.name, { value: v })]),
+        apply: (v) => void controller?.apply(modelId, [setParameterOp(p.name, { value: v })]),
         endPreview: () => void controller?.endPreview(modelId),
         requestFrame: (fn) => requestAnimationFrame(fn),
         cancelFrame: (id) => cancelAnimationFrame(id),
@@ -75,15 +72,6 @@ function ParameterRow({ p, doc, modelId, value, error }: { p: Parameter; doc: Pa
       }),
     [controller, modelId, p.name, p.value],
   );
-  const commit = async () => {
-    const op = parameterValueOperation(p, stored, text);
-    if (!op) return setText(stored);
-    if (busy.current === text) return;
-    busy.current = text;
-    const result = await controller?.apply(modelId, [op]);
-    busy.current = null;
-    if (!result?.ok) setText(stored);
-  };
   const numeric = isPlainNumber(p.value) && value !== undefined;
   const r = numeric ? sliderRange(value!, p) : null;
   const del = deleteEntry(used);
@@ -97,17 +85,8 @@ function ParameterRow({ p, doc, modelId, value, error }: { p: Parameter; doc: Pa
             {p.name}
           </button>
         )}
-        <input
-          aria-label={`${p.name} value`}
-          value={text}
-          className="min-w-0 flex-1 rounded border px-1"
-          onChange={(e) => setText(e.target.value)}
-          onKeyDown={(e) => {
-            if (e.key === "Enter") void commit();
-            if (e.key === "Escape") setText(stored);
-          }}
-          onBlur={() => void commit()}
-        />
+        <input aria-label={`${p.name} value`} className="min-w-0 flex-1 rounded border px-1" {...field.input} />
+        <span className="text-xs">{field.unit}</span>
         <button aria-label="Parameter options" className="invisible px-1 group-hover:visible" onClick={() => setMenu((m) => !m)}>
           ⋯
         </button>
@@ -124,7 +103,7 @@ function ParameterRow({ p, doc, modelId, value, error }: { p: Parameter; doc: Pa
               ["", "Unitless (count, ratio)"],
             ] as const
           ).map(([u, label]) => (
-            <button key={u} role="menuitemradio" aria-checked={(p.unit ?? "mm") === u} className="block w-full px-2 text-left" onClick={() => (setMenu(false), void controller?.apply(modelId, [{ op: "set_parameter", name: p.name, unit: u }]))}>
+            <button key={u} role="menuitemradio" aria-checked={(p.unit ?? "mm") === u} className="block w-full px-2 text-left" onClick={() => (setMenu(false), void controller?.apply(modelId, [setParameterOp(p.name, { unit: u })]))}>
               {(p.unit ?? "mm") === u ? "✓ " : ""}
               {label}
             </button>
@@ -135,8 +114,10 @@ function ParameterRow({ p, doc, modelId, value, error }: { p: Parameter; doc: Pa
           </button>
         </div>
       )}
-      {range && r && <RangeForm name={p.name} min={p.min ?? r.min} max={p.max ?? r.max} onDone={() => setRange(false)} apply={(op) => void controller?.apply(modelId, [op])} />}
-      {error ? (
+      {range && r && <RangeForm p={p} min={p.min ?? r.min} max={p.max ?? r.max} onDone={() => setRange(false)} apply={(op) => void controller?.apply(modelId, [op])} />}
+      {field.error ? (
+        <div className="text-xs text-red-600">{field.error}</div>
+      ) : error ? (
         <div className="text-xs text-red-600">{error}</div>
       ) : r ? (
         <div className="flex items-center gap-1">
@@ -156,21 +137,23 @@ function ParameterRow({ p, doc, modelId, value, error }: { p: Parameter; doc: Pa
           <span className={`w-20 text-right text-xs ${live !== null ? "font-semibold" : ""}`}>{sliderValueText(live ?? value, p.unit, display)}</span>
         </div>
       ) : (
-        <div className="text-xs text-slate-500">{`= ${value === undefined ? "—" : Number(value.toFixed(4))} ${p.unit === "deg" ? "°" : p.unit === "" ? "" : "mm"} · driven by an expression`}</div>
+        <div className="text-xs text-slate-500">{drivenValueLine(value, p.unit, display)}</div>
       )}
     </div>
   );
 }
 
-function RangeForm(props: { name: string; min: number; max: number; onDone(): void; apply(op: Record<string, unknown>): void }) {
-  const [min, setMin] = useState(String(props.min));
-  const [max, setMax] = useState(String(props.max));
-  const op = sliderRangeOperation(props.name, min, max);
+function RangeForm(props: { p: Parameter; min: number; max: number; onDone(): void; apply(op: Record<string, unknown>): void }) {
+  const display = useUi((s) => s.prefs.units);
+  const [min, setMin] = useState(() => rangeFieldText(props.min, props.p.unit, display));
+  const [max, setMax] = useState(() => rangeFieldText(props.max, props.p.unit, display));
+  const op = sliderRangeOperation(props.p, min, max, display);
+  const unit = parameterUnitLabel(props.p.unit, display);
   return (
     <div className="rounded border p-1 text-xs" onKeyDown={(e) => e.key === "Escape" && props.onDone()}>
       <div>Range</div>
-      <input aria-label="Slider minimum" value={min} onChange={(e) => setMin(e.target.value)} className="w-16 border" />
-      <input aria-label="Slider maximum" value={max} onChange={(e) => setMax(e.target.value)} className="w-16 border" />
+      <input aria-label="Slider minimum" value={min} onChange={(e) => setMin(e.target.value)} className="w-16 border" /> {unit}
+      <input aria-label="Slider maximum" value={max} onChange={(e) => setMax(e.target.value)} className="w-16 border" /> {unit}
       <button disabled={!op} onClick={() => (op && props.apply(op), props.onDone())}>Set</button>
       <button onClick={props.onDone}>Close</button>
     </div>
@@ -205,12 +188,15 @@ function AddForm(props: { doc: PartDocument; onDone(): void; apply(op: Record<st
   const params = props.doc.parameters ?? [];
   const [name, setName] = useState(() => newParameterName(params));
   const [value, setValue] = useState("10");
-  const [unit, setUnit] = useState<"mm" | "deg" | "">("mm");
+  const display = useUi((s) => s.prefs.units);
+  const [unit, setUnit] = useState<ParameterUnit>("mm");
   const [rejected, setRejected] = useState<string | null>(null);
   const error = parameterNameError(name, params);
   const add = async () => {
     if (error) return;
-    const result = await props.apply(addParameterOperation(name, value, unit));
+    const read = addParameterOperation(name, value, unit, display);
+    if ("error" in read) return setRejected(read.error);
+    const result = await props.apply(read.op);
     if (result.ok) props.onDone();
     else setRejected(result.error?.message || "Rejected");
   };
@@ -221,7 +207,10 @@ function AddForm(props: { doc: PartDocument; onDone(): void; apply(op: Record<st
   return (
     <div className="rounded border p-1 text-xs">
       <input aria-label="New parameter name" value={name} onChange={(e) => setName(e.target.value)} onKeyDown={keys} className="w-full border font-mono" />
-      <input aria-label="New parameter value" value={value} onChange={(e) => setValue(e.target.value)} onKeyDown={keys} className="w-full border" />
+      <span className="flex items-center gap-1">
+        <input aria-label="New parameter value" value={value} onChange={(e) => setValue(e.target.value)} onKeyDown={keys} className="min-w-0 flex-1 border" />
+        <span>{parameterUnitLabel(unit, display)}</span>
+      </span>
       <select aria-label="Unit" value={unit} onChange={(e) => setUnit(e.target.value as "mm")}>
         <option value="mm">Length (mm)</option>
         <option value="deg">Angle (°)</option>

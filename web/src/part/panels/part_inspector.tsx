@@ -1,6 +1,5 @@
 // The part's sections of the inspector: the selected feature with its status,
 // and the parameter list in dense form, each value a field that changes it.
-import { useEffect, useRef, useState } from "react";
 import { useUi } from "../../store/hooks";
 import { evaluateParameters, type Parameter } from "../../expr/parameters";
 import { durationText } from "../../flows/flows";
@@ -8,8 +7,8 @@ import { displayName, kindLabel, windowWords } from "../catalogue";
 import { reportFeatures } from "../part_state";
 import { parameterValueText } from "../history";
 import { isPlainNumber } from "../../expr/expressions";
-import { inspectorFieldOperation, inspectorFieldText } from "../inspector_parameters";
-import { useActivePart, usePartController } from "./part_context";
+import { useActivePart } from "./part_context";
+import { useParameterField } from "./parameter_field";
 
 export function PartInspectorSections() {
   const part = useActivePart();
@@ -53,44 +52,21 @@ export function PartInspectorSections() {
   );
 }
 
-/** One parameter: its name, a value field that sets it on Enter or leaving, and what it comes to. */
+/** One parameter: its name, a value field that sets it on Enter or leaving, its unit, and what it comes to. */
 function ParameterField({ p, modelId, value, error }: { p: Parameter; modelId: string; value: number | undefined; error: string | undefined }) {
-  const controller = usePartController();
+  const field = useParameterField(p, modelId);
   const units = useUi((s) => s.prefs.units);
-  const shown = inspectorFieldText(p, units);
-  const [text, setText] = useState(shown);
-  const busy = useRef<string | null>(null);
-  useEffect(() => setText(shown), [shown]);
-  const commit = async () => {
-    const op = inspectorFieldOperation(p, units, text);
-    if (!op || !controller) return setText(shown);
-    if (busy.current === text) return;
-    busy.current = text;
-    const result = await controller.apply(modelId, [op]);
-    busy.current = null;
-    if (!result?.ok) setText(shown);
-  };
-  const unit = p.unit === "deg" ? "°" : p.unit === "" ? "" : units;
   return (
-    <div className="flex items-center gap-1 text-xs">
-      <span className="flex-1 font-mono">{p.name}</span>
-      <input
-        aria-label={`${p.name} value in the inspector`}
-        value={text}
-        readOnly={!controller}
-        title={p.description || undefined}
-        className="w-20 rounded border px-1 text-right"
-        onChange={(e) => setText(e.target.value)}
-        onKeyDown={(e) => {
-          if (e.key === "Enter") void commit();
-          if (e.key === "Escape") setText(shown);
-        }}
-        onBlur={() => void commit()}
-      />
-      {isPlainNumber(p.value) ? (
-        <span className="w-6">{unit}</span>
+    <div className="text-xs">
+      <div className="flex items-center gap-1">
+        <span className="flex-1 font-mono">{p.name}</span>
+        <input aria-label={`${p.name} value in the inspector`} title={p.description || undefined} className="w-20 rounded border px-1 text-right" {...field.input} />
+        <span className="w-6">{field.unit}</span>
+      </div>
+      {field.error ? (
+        <div className="text-right text-red-600">{field.error}</div>
       ) : (
-        <span className={error ? "text-red-600" : ""}>{error ?? `= ${parameterValueText(value, p.unit, units)}`}</span>
+        !isPlainNumber(p.value) && <div className={`text-right ${error ? "text-red-600" : ""}`}>{error ?? `= ${parameterValueText(value, p.unit, units)}`}</div>
       )}
     </div>
   );
