@@ -245,13 +245,19 @@ double off_kept_outline(const Profile& profile, const Path& path, const Point3& 
     auto g = [&](double f) { return core::dot(p - piece_point(t, f), path.t0); };
     double lo = 0.0, hi = 1.0;
     const double g_lo = g(lo), g_hi = g(hi);
-    if ((g_lo > 0.0) == (g_hi > 0.0) && std::abs(g_lo) > 1e-12 && std::abs(g_hi) > 1e-12) continue;
-    for (int k = 0; k < 80; ++k) {
-      const double mid = 0.5 * (lo + hi);
-      if ((g(mid) > 0.0) == (g_lo > 0.0))
-        lo = mid;
-      else
-        hi = mid;
+    if (std::abs(g_lo) <= 1e-12) {
+      hi = 0.0;
+    } else if (std::abs(g_hi) <= 1e-12) {
+      lo = 1.0;
+    } else {
+      if ((g_lo > 0.0) == (g_hi > 0.0)) continue;
+      for (int k = 0; k < 80; ++k) {
+        const double mid = 0.5 * (lo + hi);
+        if ((g(mid) > 0.0) == (g_lo > 0.0))
+          lo = mid;
+        else
+          hi = mid;
+      }
     }
     const Vector3 d = p - piece_point(t, 0.5 * (lo + hi));
     best = std::min(best, profile.off_outline(core::dot(d, path.nz), core::dot(d, y_axis)));
@@ -296,6 +302,11 @@ const Case kCases[] = {
     {"S-bend", circle(2), {line(15), arc(90, 12), arc(-90, 12), line(15)}, kOrigin},
     {"S-bend tube, tilted", ring(2.5, 2), {line(15), arc(-60, 10), arc(60, 10), line(5)}, kTilted},
     {"hook 20 + 270° R 8", circle(1.5), {line(20), arc(270, 8)}, kAway},
+    {"closed ring: two half turns R 10", circle(2), {arc(180, 10), arc(180, 10)}, kTilted},
+    {"closed stadium: 20 + 180° R 6 + 20 + 180° R 6",
+     rectangle(2, 3),
+     {line(20), arc(180, 6), line(20), arc(180, 6)},
+     kOrigin},
     {"rectangle kept square along a 60° arc R 20",
      rectangle(3, 2),
      {arc(60, 20)},
@@ -382,9 +393,11 @@ TEST(SweptBends, VolumesFacesAndExportsMatchTheProfileCarriedAlongThePath) {
     const double exact =
         turning ? pappus_volume(c.profile, path) : cavalieri_volume(c.profile, path);
 
-    // One side face per profile segment and path piece, and two caps.
+    // One side face per profile segment and path piece, and two caps
+    // unless the path closes.
     const auto& faces = swept->solid->boundaries().front().faces;
-    EXPECT_EQ(faces.size(), c.profile.segments() * c.pieces.size() + 2) << c.name;
+    const bool closed = core::distance(piece_point(path.traced.back(), 1.0), path.start) < 1e-9;
+    EXPECT_EQ(faces.size(), c.profile.segments() * c.pieces.size() + (closed ? 0 : 2)) << c.name;
 
     const auto triangles = face_triangles(swept->body, swept->solid->boundaries());
     ASSERT_EQ(triangles->size(), faces.size()) << c.name;
@@ -396,14 +409,28 @@ TEST(SweptBends, VolumesFacesAndExportsMatchTheProfileCarriedAlongThePath) {
           return geometry::is_spline_surface(s);
         })) << c.name
             << ", face " << f;
-        if (is_cap(faces[f], (*triangles)[f], path)) continue;
-        double worst = 0.0;
-        for (const Triangle& t : (*triangles)[f])
-          for (const Point3& p : t)
-            worst = std::max(worst, turning ? off_turned_outline(c.profile, path, p)
-                                            : off_kept_outline(c.profile, path, p));
-        EXPECT_LE(worst, kOnSurface) << c.name << ", face " << f;
       }
+      if (is_cap(faces[f], (*triangles)[f], path)) continue;
+      const auto off = [&](const Point3& p) {
+        return turning ? off_turned_outline(c.profile, path, p)
+                       : off_kept_outline(c.profile, path, p);
+      };
+      double worst = 0.0;
+      for (const Triangle& t : (*triangles)[f])
+        for (const Point3& p : t) worst = std::max(worst, off(p));
+      // A spline face is all of its surface: its grid too, between the
+      // mesh's points.
+      faces[f].surface_handle().read([&](const geometry::Surface& s) {
+        if (!geometry::is_spline_surface(s)) return;
+        const auto [u, v] = s.parameter_range();
+        const double u0 = u.first.value, u1 = u.second.value;
+        const double v0 = v.first.value, v1 = v.second.value;
+        for (int i = 0; i <= 16; ++i)
+          for (int k = 0; k <= 16; ++k)
+            worst = std::max(worst,
+                             off(s.evaluate(u0 + (u1 - u0) * i / 16.0, v0 + (v1 - v0) * k / 16.0)));
+      });
+      EXPECT_LE(worst, kOnSurface) << c.name << ", face " << f;
     }
 
     const auto measured = measure_with_export(ops, swept->body, c.name);
