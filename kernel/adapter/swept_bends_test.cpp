@@ -399,6 +399,14 @@ TEST(SweptBends, VolumesFacesAndExportsMatchTheProfileCarriedAlongThePath) {
     const bool closed = core::distance(piece_point(path.traced.back(), 1.0), path.start) < 1e-9;
     EXPECT_EQ(faces.size(), c.profile.segments() * c.pieces.size() + (closed ? 0 : 2)) << c.name;
 
+    // What the inspector calls them: tori, cylinders and planes.
+    if (turning) {
+      const auto classes = ops.direct_edit()->face_classification(swept->body);
+      ASSERT_TRUE(classes.has_value()) << c.name;
+      for (const api::FaceClass& f : classes.value().face_classes)
+        EXPECT_NE(f.kind, api::SurfaceKind::Freeform) << c.name << ", face " << f.index;
+    }
+
     const auto triangles = face_triangles(swept->body, swept->solid->boundaries());
     ASSERT_EQ(triangles->size(), faces.size()) << c.name;
     for (std::size_t f = 0; f < faces.size(); ++f) {
