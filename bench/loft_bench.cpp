@@ -1,6 +1,8 @@
 // A smooth loft through 10 circular sections of varying radius that leaves
 // the top of one cylinder and arrives at the bottom of another, both ends
-// tangent to the cylinder walls; and the same loft without conditions.
+// tangent to the cylinder walls; and the same loft without conditions. Also
+// sweeps of a tube along a path of two straight runs and bends (an S-bend
+// and a handle), turning with the path and kept parallel to itself.
 // Counters: faces of the result and whether it passes the validity check
 // (1 valid, 0 not), measured once outside the loop.
 #include <benchmark/benchmark.h>
@@ -12,8 +14,10 @@
 #include "kernel/adapter/bodies/face_wire_check.hpp"
 #include "kernel/adapter/bodies/kernel_shape.hpp"
 #include "kernel/adapter/bodies/solid_validity.hpp"
+#include "kernel/adapter/kernel_object.hpp"
 #include "kernel/adapter/modeling/loft.hpp"
 #include "kernel/adapter/modeling/primitives.hpp"
+#include "kernel/api/skin/sweep_path.hpp"
 
 namespace {
 
@@ -74,6 +78,47 @@ void BM_LoftTenSectionsFree(benchmark::State& state) {
                                         adapter::kLoftConditionNone, {}));
 }
 BENCHMARK(BM_LoftTenSectionsFree)->Unit(benchmark::kMillisecond);
+
+// A ring 5/4 on the XZ plane swept up a path on XY: 15 along +Y, a left
+// bend of 45° on R 12, a right bend back, 15 along +Y (an S-bend); or a
+// handle: 10 up, half a turn on R 20, 10 down.
+void BM_SweepBentTube(benchmark::State& state) {
+  const auto kernel = adapter::make_kernel();
+  skin::PlanarProfile ring;
+  ring.plane.x_axis = {1, 0, 0};
+  ring.plane.y_axis = {0, 0, 1};
+  ring.plane.normal = {0, -1, 0};
+  ring.outer = skin::CircleLoop{{0, 0}, 5};
+  ring.holes.push_back(skin::CircleLoop{{0, 0}, 4});
+  const auto on = [](double cx, double cy, double degrees) {
+    const double a = degrees * 0.017453292519943295;
+    return vantorel::kernel::core::Point3{cx + 12 * std::cos(a), cy + 12 * std::sin(a), 0};
+  };
+  const auto bend_end = on(-12, 15, 45);
+  // The right bend's centre lies 12 beyond the end of the left one.
+  const double cx = 2 * bend_end.x + 12, cy = 2 * bend_end.y - 15;
+  skin::SweepSegments path;
+  if (state.range(0) == 0)
+    path = {{0, 0, 0},
+            {skin::PathLineTo{{0, 15, 0}}, skin::PathArcTo{on(-12, 15, 22.5), bend_end},
+             skin::PathArcTo{on(cx, cy, 180 + 22.5), on(cx, cy, 180)},
+             skin::PathLineTo{{cx - 12, cy + 15, 0}}}};
+  else
+    path = {{0, 0, 0},
+            {skin::PathLineTo{{0, 10, 0}}, skin::PathArcTo{{-20, 30, 0}, {-40, 10, 0}},
+             skin::PathLineTo{{-40, 0, 0}}}};
+  const auto orientation =
+      state.range(1) == 0 ? skin::SweepOrientation::Frenet : skin::SweepOrientation::Fixed;
+  for (auto _ : state)
+    benchmark::DoNotOptimize(kernel->operations()->sweep_along_path(ring, path, orientation));
+  report(state, kernel->operations()->sweep_along_path(ring, path, orientation));
+}
+BENCHMARK(BM_SweepBentTube)
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Args({0, 1})
+    ->ArgNames({"handle", "fixed"})
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 BENCHMARK_MAIN();

@@ -11,6 +11,7 @@
 #include "core/drawing/projection/projection.hpp"
 #include "core/drawing/projection/projection_impl.hpp"
 #include "core/drawing/projection/testing/projection_test_support.hpp"
+#include "kernel/api/skin/sweep_path.hpp"
 
 namespace vantorel::core::drawing::projection {
 namespace {
@@ -364,6 +365,124 @@ TEST(ThinnedOccluders, ViewsOfHoleGridsKeepTheirLineWorkWithAFractionOfTheTriang
         EXPECT_LT(thinned, every / 2) << thinned << " of " << every;
       }
       EXPECT_LE(thinned, every);
+    }
+  }
+}
+
+// The two ends of an open piece; none for a circle.
+std::vector<Point2> piece_ends(const ViewCurve& curve) {
+  if (const auto* l = std::get_if<LineCurve>(&curve)) return {l->a, l->b};
+  if (const auto* a = std::get_if<ArcCurve>(&curve)) {
+    const double s = a->start / 57.29577951308232, e = (a->start + a->sweep) / 57.29577951308232;
+    return {Point2{a->center.x + a->radius * std::cos(s), a->center.y + a->radius * std::sin(s)},
+            Point2{a->center.x + a->radius * std::cos(e), a->center.y + a->radius * std::sin(e)}};
+  }
+  if (const auto* p = std::get_if<PolylineCurve>(&curve))
+    if (!p->points.empty()) return {p->points.front(), p->points.back()};
+  return {};
+}
+
+// How far p lies from a closed drawn curve (a circle, or a polyline that
+// ends where it starts); infinity for an open one, whose ends count.
+double to_closed_curve(const Point2& p, const ViewCurve& curve) {
+  if (const auto* c = std::get_if<CircleCurve>(&curve))
+    return std::abs(std::hypot(p.x - c->center.x, p.y - c->center.y) - c->radius);
+  const auto* polyline = std::get_if<PolylineCurve>(&curve);
+  if (polyline == nullptr || polyline->points.size() < 3) return INFINITY;
+  const auto& q = polyline->points;
+  if (std::hypot(q.front().x - q.back().x, q.front().y - q.back().y) > 1e-9) return INFINITY;
+  double nearest = INFINITY;
+  for (std::size_t i = 1; i < q.size(); ++i) {
+    const double dx = q[i].x - q[i - 1].x, dy = q[i].y - q[i - 1].y, length2 = dx * dx + dy * dy;
+    const double f =
+        length2 > 0
+            ? std::clamp(((p.x - q[i - 1].x) * dx + (p.y - q[i - 1].y) * dy) / length2, 0.0, 1.0)
+            : 0.0;
+    nearest = std::min(nearest, std::hypot(p.x - q[i - 1].x - f * dx, p.y - q[i - 1].y - f * dy));
+  }
+  return nearest;
+}
+
+// Tubes swept along paths on XY that bend, the profile turning with them:
+// each bend is a piece of a torus between the cylinders of the straight
+// runs, so the outline of every view runs on from one face to the next:
+// every visible piece ends where another piece (visible or hidden) ends, or
+// on a closed curve (a rim seen whole), which has no ends.
+TEST(SweptTubeViews, EveryVisibleLineEndMeetsAnotherAtEveryBend) {
+  namespace skin = kernel::api::skin;
+  const double h = std::sqrt(0.5);
+  const auto profile = [h](double r, double inner) {
+    // On the XZ plane, square to +Y, its circles' seams at 45° to the path's
+    // plane: no edge of the sweep lies on an outline of the front or top
+    // view, which the faces draw.
+    skin::PlanarProfile p;
+    p.plane.x_axis = {h, 0, h};
+    p.plane.y_axis = {-h, 0, h};
+    p.plane.normal = {0, -1, 0};
+    p.outer = skin::CircleLoop{{0, 0}, r};
+    if (inner > 0) p.holes.push_back(skin::CircleLoop{{0, 0}, inner});
+    return p;
+  };
+  struct Case {
+    const char* name;
+    skin::PlanarProfile profile;
+    skin::SweepSegments path;
+    bool iso_only = false;
+  };
+  const Case cases[] = {
+      {"bent tube: 20 up, 90° left on R 15, 20 along",
+       profile(4, 3),
+       {{0, 0, 0},
+        {skin::PathLineTo{{0, 20, 0}},
+         skin::PathArcTo{{-15 + 15 * h, 20 + 15 * h, 0}, {-15, 35, 0}},
+         skin::PathLineTo{{-35, 35, 0}}}}},
+      {"S-bend: 15 up, 90° left and right on R 12, 15 up",
+       profile(2, 0),
+       {{0, 0, 0},
+        {skin::PathLineTo{{0, 15, 0}},
+         skin::PathArcTo{{-12 + 12 * h, 15 + 12 * h, 0}, {-12, 27, 0}},
+         skin::PathArcTo{{-12 - 12 * h, 39 - 12 * h, 0}, {-24, 39, 0}},
+         skin::PathLineTo{{-24, 54, 0}}}},
+       // Seen from the front its far end's rims lie on one another, and from
+       // the top its end rim folds edge-on: the projection's own matters.
+       true},
+      {"handle: 10 up, half a turn on R 20, 10 down",
+       profile(3, 0),
+       {{0, 0, 0},
+        {skin::PathLineTo{{0, 10, 0}}, skin::PathArcTo{{-20, 30, 0}, {-40, 10, 0}},
+         skin::PathLineTo{{-40, 0, 0}}}}},
+  };
+  const std::pair<const char*, ViewFrame> views[] = {
+      {"front", front_frame()}, {"top", top_frame()}, {"iso", iso_frame()}};
+  for (const Case& c : cases) {
+    const auto body =
+        kernel_ops().sweep_along_path(c.profile, c.path, skin::SweepOrientation::Frenet);
+    ASSERT_TRUE(body.has_value()) << c.name << ": " << body.error().message;
+    const ProjectionScene scene = scene_of(body.value());
+    for (const auto& [name, frame] : views) {
+      if (c.iso_only && std::string(name) != "iso") continue;
+      SCOPED_TRACE(std::string(c.name) + ", " + name);
+      const ProjectedView view = project_body_edges(scene, frame, std::nullopt);
+      std::size_t open = 0;
+      for (std::size_t k = 0; k < view.pieces.size(); ++k) {
+        if (!view.pieces[k].visible) continue;
+        for (const Point2& e : piece_ends(view.pieces[k].geometry)) {
+          double nearest = INFINITY;
+          for (std::size_t other = 0; other < view.pieces.size(); ++other) {
+            if (other == k) continue;
+            const ViewCurve& g = view.pieces[other].geometry;
+            nearest = std::min(nearest, to_closed_curve(e, g));
+            for (const Point2& f : piece_ends(g))
+              nearest = std::min(nearest, std::hypot(f.x - e.x, f.y - e.y));
+          }
+          if (!(nearest <= 1e-3)) {
+            ++open;
+            ADD_FAILURE() << "piece " << k << " (" << view.pieces[k].key << ") ends at (" << e.x
+                          << ", " << e.y << "), " << nearest << " from the nearest end";
+          }
+        }
+      }
+      EXPECT_EQ(open, 0u) << describe(view);
     }
   }
 }

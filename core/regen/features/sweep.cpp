@@ -2,6 +2,7 @@
 
 #include "core/regen/features/feature_helpers.hpp"
 #include "core/regen/features/loft.hpp"
+#include "kernel/api/skin/sweep_path.hpp"
 
 namespace vantorel::core::regen {
 
@@ -124,6 +125,12 @@ SolidsResult evaluate_sweep(RegenContext& context, const part::Sweep& sweep,
   const auto orientation = sweep.orientation == part::SweepOrientation::kFixed
                                ? skin::SweepOrientation::Fixed
                                : skin::SweepOrientation::Frenet;
+  // The helix carries the profile from its start: a profile drawn elsewhere
+  // (the helix moved or turned without it) would coil about the axis away
+  // from the helix the part names.
+  if (const auto* helix = std::get_if<skin::SweepHelix>(&curve.value()))
+    if (auto refusal = skin::helix_start_refusal(section.value(), *helix))
+      return base::Err("sweep: " + *refusal);
   auto solid = context.kernel.sweep_along_path(section.value(), curve.value(), orientation);
   if (!solid) return base::Err(kernel_error_text(solid.error()));
   return place_solids(context, Solids{std::move(solid).value()}, placement);

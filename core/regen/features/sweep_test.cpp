@@ -232,5 +232,64 @@ TEST(Sweep, APipeSweptFromWhereItsPathStartsOrRefusedWithTheDistance) {
   }
 }
 
+TEST(Sweep, ASpringSweptFromItsHelixsStartOrRefusedWithTheDistance) {
+  // A circle of radius 1 drawn on an XZ plane at (10, 0) of its frame, swept
+  // along a helix of radius 10, pitch 4 and two turns.
+  struct Case {
+    const char* name;
+    const char* helix_keys;  // after radius, pitch and turns
+    Point3 disc_origin;      // of the XZ frame the circle is drawn on
+    Point3 centre;           // the helix's origin, where a case builds
+    const char* refusal;
+  };
+  const Case cases[] = {
+      {"at the origin", "", {0, 0, 0}, {0, 0, 0}, ""},
+      {"helix moved",
+       R"(,"origin":[20,-7,5])",
+       {0, 0, 0},
+       {},
+       "sweep: the profile does not cross the path's start: it lies 20.827 mm from [30.0, -7.0, "
+       "5.0]; place the profile at the start of the path"},
+      {"helix turned about X",
+       R"(,"axis":"X")",
+       {0, 0, 0},
+       {},
+       "sweep: the profile does not cross the path's start: it lies 13.454 mm from [0.0, 10.0, "
+       "0.0]; place the profile at the start of the path"},
+      {"helix moved, circle drawn there", R"(,"origin":[20,-7,5])", {20, -7, 5}, {20, -7, 5}, ""},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    SweepFixture fx;
+    SketchFrame xz;
+    xz.origin = k.disc_origin;
+    xz.x_axis = {1, 0, 0};
+    xz.y_axis = {0, 0, 1};
+    xz.normal = {0, -1, 0};
+    fx.add_sketch("wire", {circle("w", 10, 0, 1)}, xz);
+    const std::string text =
+        std::string(
+            R"({"type":"sweep","sketch":"wire","path":{"helix":{"radius":10,"pitch":4,"turns":2)") +
+        k.helix_keys + "}}}";
+    ASSERT_EQ(fx.apply(text), k.refusal);
+    if (*k.refusal != '\0') {
+      EXPECT_TRUE(fx.context->bodies.empty());
+      continue;
+    }
+    // The coil winds about its axis: within the helix radius and the
+    // profile's of it, from its start one profile radius down to two pitches
+    // and one radius up.
+    const double exact = kPi * 2 * std::hypot(2 * kPi * 10, 4);
+    EXPECT_NEAR(fx.body_volume(0), exact, 1e-2 * exact);
+    const auto box = fx.bounds(0);
+    EXPECT_NEAR(box.min.x, k.centre.x - 11, 1e-3);
+    EXPECT_NEAR(box.max.x, k.centre.x + 11, 1e-3);
+    EXPECT_NEAR(box.min.y, k.centre.y - 11, 1e-3);
+    EXPECT_NEAR(box.max.y, k.centre.y + 11, 1e-3);
+    EXPECT_NEAR(box.min.z, k.centre.z - 1, 1e-2);
+    EXPECT_NEAR(box.max.z, k.centre.z + 9, 1e-2);
+  }
+}
+
 }  // namespace
 }  // namespace vantorel::core::regen

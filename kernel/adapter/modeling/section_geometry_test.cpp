@@ -29,7 +29,7 @@ skin::Loop square(double a, double z, bool counter_clockwise = true) {
 }
 
 skin::SkinStation station(std::vector<skin::Loop> loops, SectionPlacement placement = kIdentity) {
-  return skin::SkinStation{std::move(loops), placement};
+  return skin::SkinStation{std::move(loops), placement, std::nullopt};
 }
 
 TEST(SectionCurves, ArcsSplitIntoPiecesOfAtMostAQuarterTurn) {

@@ -187,7 +187,31 @@ std::optional<Surface> concentric_turned_arc_offset(const Face& face, const Surf
   const FaceSamples samples = face_samples(face, 3);
   if (samples.points.empty() || samples.normals.empty()) return std::nullopt;
   const auto& rev = std::get<geometry::RevolutedCurve>(s.kind);
-  const Point3 centre = core::transform_point(rev.transform, arc->centre);
+  // The sample's side is told from the arc's centre turned to the sample's
+  // own angle: on a partial turn (a swept bend) the profile curve may lie
+  // far from the face, where its centre says nothing about the sample. The
+  // centre keeps its signed distance from the axis along the half-plane of
+  // the profile (a barrel's bulge has its centre across the axis).
+  Point3 local_centre = arc->centre;
+  const std::optional<core::Matrix4> inverse = rev.transform.inverse();
+  if (!arc->ball && inverse) {
+    const Point3& o = rev.entity.revolution.origin;
+    const Vector3 a = core::normalize(rev.entity.revolution.axis);
+    const auto beside = [&](const Point3& p) {
+      const Vector3 d = p - o;
+      return d - a * core::dot(d, a);
+    };
+    const auto [t0, t1] = rev.entity.curve.parameter_range();
+    const Vector3 profile_side = beside(rev.entity.curve.evaluate(0.5 * (t0 + t1)));
+    const Vector3 toward = beside(core::transform_point(*inverse, samples.points.front()));
+    const double profile_length = core::magnitude(profile_side);
+    const double length = core::magnitude(toward);
+    if (profile_length > kVanishingLength && length > kVanishingLength)
+      local_centre =
+          o + a * core::dot(arc->centre - o, a) +
+          toward * (core::dot(beside(arc->centre), profile_side) / (profile_length * length));
+  }
+  const Point3 centre = core::transform_point(rev.transform, local_centre);
   const double out = core::dot(samples.points.front() - centre, samples.normals.front());
   const double radius = out > 0.0 ? arc->radius - thickness : arc->radius + thickness;
   if (!(radius > kFineRelative * arc->radius)) return std::nullopt;

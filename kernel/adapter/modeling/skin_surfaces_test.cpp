@@ -140,7 +140,7 @@ TEST(SectionCapPlane, FrameFollowsTheSectionNormal) {
     skin::Loop loop;
     for (std::size_t k = 0; k < p.size(); ++k)
       loop.push_back(skin::LineSegment{p[k], p[(k + 1) % p.size()]});
-    return skin::SkinStation{{loop}, kIdentity};
+    return skin::SkinStation{{loop}, kIdentity, std::nullopt};
   };
   const std::vector<skin::SkinStation> sections{
       polygon({{0, 0, 2}, {2, 0, 2}, {2, 2, 2}, {0, 2, 2}}),

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <numbers>
 #include <string>
 #include <utility>
 #include <variant>
@@ -14,6 +15,7 @@
 #include "kernel/adapter/edits/checked_solid.hpp"
 #include "kernel/adapter/modeling/curve_compatibility.hpp"
 #include "kernel/adapter/modeling/loft.hpp"
+#include "kernel/adapter/modeling/revolution_sweep.hpp"
 #include "kernel/adapter/modeling/section_geometry.hpp"
 #include "kernel/adapter/modeling/section_interpolation.hpp"
 #include "kernel/adapter/modeling/side_crossings.hpp"
@@ -22,12 +24,15 @@
 #include "kernel/adapter/modeling/tolerances.hpp"
 #include "kernel/cancel/cancel.hpp"
 #include "kernel/geometry/nurbs_surface.hpp"
+#include "kernel/geometry/transformed.hpp"
+#include "kernel/geometry/unit_circle.hpp"
 
 namespace vantorel::kernel::adapter::loft {
 
 namespace skin = api::skin;
 using base::checked_at;
 using core::Point3;
+using core::Vector3;
 using core::Vector4;
 using topology::Edge;
 using topology::Face;
@@ -280,6 +285,123 @@ KernelResult<void> skin_loop(const skin::SkinPlan& input, const CurveTable& curv
   return {};
 }
 
+// The arc of a stretch as a rational curve from its start, placed in world
+// space: its point at angle φ is centre + radius·(cos φ·X + sin φ·Y).
+geometry::NurbsCurve<Vector4> stretch_arc(const skin::ArcFrame& f) {
+  geometry::NurbsCurve<Vector4> unit = geometry::unit_circle_arc(0.0, f.angle);
+  geometry::KnotVec knots = unit.knot_vec();
+  std::vector<Vector4> points = std::move(unit).control_points();
+  const Vector3 x = f.x_axis * f.radius, y = f.y_axis * f.radius;
+  for (Vector4& h : points) {
+    const Vector3 p = f.centre.to_vec() * h.w + x * h.x + y * h.y;
+    h = Vector4(p.x, p.y, p.z, h.w);
+  }
+  return geometry::NurbsCurve<Vector4>::new_unchecked(std::move(knots), std::move(points));
+}
+
+// The arc moved so that it starts at `from`.
+geometry::Curve shifted_arc(const geometry::NurbsCurve<Vector4>& arc, const Point3& from) {
+  const std::vector<Vector4>& points = arc.control_points();
+  const Vector3 shift = from - core::to_point(points.front());
+  std::vector<Vector4> moved;
+  moved.reserve(points.size());
+  for (const Vector4& h : points)
+    moved.emplace_back(h.x + shift.x * h.w, h.y + shift.y * h.w, h.z + shift.z * h.w, h.w);
+  return geometry::Curve{geometry::NurbsCurve<Vector4>::new_unchecked(arc.knot_vec(), moved)};
+}
+
+// The section curve c translated along the arc a (from a's start): with
+// Euclidean control points C_k, A_r and weights w_k, v_r, the net
+// (C_k + A_r − A_0) with weights w_k·v_r gives exactly c(u) + a(v) − a(0).
+KernelResult<geometry::Surface> translated_surface(const SectionCurve& c,
+                                                   const geometry::NurbsCurve<Vector4>& a) {
+  const Point3 a0 = core::to_point(a.control_points().front());
+  std::vector<std::vector<Vector4>> net;
+  net.reserve(c.control_points().size());
+  for (const Vector4& ck : c.control_points()) {
+    const Point3 p = core::to_point(ck);
+    auto& column = net.emplace_back();
+    column.reserve(a.control_points().size());
+    for (const Vector4& ar : a.control_points()) {
+      const Point3 q = p + (core::to_point(ar) - a0);
+      const double w = ck.w * ar.w;
+      column.emplace_back(q.x * w, q.y * w, q.z * w, w);
+    }
+  }
+  auto surface = geometry::NurbsSurface::try_new(c.knot_vec(), a.knot_vec(), std::move(net));
+  if (!surface.has_value())
+    return base::Err(refusal("skin surface: " + geometry::to_string(surface.error())));
+  return geometry::Surface{std::move(surface).value()};
+}
+
+// The face the revolve builds between edge i of s and edge i of e, with its
+// surface turned about the axis so that the seam of the revolution lies
+// opposite the middle of the face: the profile curve is taken at angle
+// φ/2 − π and the face occupies the angles π ∓ φ/2, away from the seam
+// where nearest-point searches on a surface of revolution wrap.
+Face turned_face(const Edge& lower, const Edge& upper, const ArcStep& step,
+                 const RevolutionAxis& revolution, VertexArcTable& arcs) {
+  const Face face = revolve_edge_face(lower, upper, step, revolution, arcs);
+  const core::Matrix3 r = geometry::rotation_matrix(step.axis, step.angle / 2.0 - std::numbers::pi);
+  const Vector3 c = step.origin.to_vec();
+  const Vector3 t = c - r * c;
+  const core::Matrix4 m = core::Matrix4::from_cols(
+      core::Vector4(r.cols[0].x, r.cols[0].y, r.cols[0].z, 0),
+      core::Vector4(r.cols[1].x, r.cols[1].y, r.cols[1].z, 0),
+      core::Vector4(r.cols[2].x, r.cols[2].y, r.cols[2].z, 0), core::Vector4(t.x, t.y, t.z, 1));
+  geometry::RevolutedCurve surface{geometry::RevolutionSurface{
+      geometry::transformed(lower.curve(), m), geometry::Revolution{step.origin, step.axis}}};
+  Face out = Face::new_unchecked(face.boundaries(), topology::Shared<geometry::Surface>(
+                                                        geometry::Surface(std::move(surface))));
+  if (!face.orientation()) out.invert();
+  return out;
+}
+
+// The side faces of loop j of a stretch that carries section s along a path
+// arc: each edge of s revolved about the arc's axis, or translated along the
+// arc. The faces are bounded as every side face is (edge i of s, rail i + 1,
+// edge i of e reversed, rail i reversed), with the arcs their vertices trace
+// as rails, and face the way of the general surface (along the section
+// curve, then towards e).
+KernelResult<void> arc_stretch_loop(const skin::SkinArcStretch& stretch, const CurveTable& curves,
+                                    const Run& run, const BreakRing& first, const BreakRing& last,
+                                    std::size_t j, VertexArcTable& arcs, std::vector<Face>& faces) {
+  const std::vector<Edge>& lower = checked_at(first.edges, j);
+  const std::vector<Edge>& upper = checked_at(last.edges, j);
+  const std::size_t count = lower.size();
+  const skin::ArcFrame& f = stretch.arc;
+  if (stretch.turning) {
+    const Vector3 axis = core::normalize(f.normal);
+    const ArcStep step{f.centre, axis, f.angle};
+    const RevolutionAxis revolution{f.centre, axis};
+    for (std::size_t i = 0; i < count; ++i) {
+      cancel_checkpoint();
+      faces.push_back(
+          turned_face(checked_at(lower, i), checked_at(upper, i), step, revolution, arcs));
+    }
+    return {};
+  }
+  const geometry::NurbsCurve<Vector4> arc = stretch_arc(f);
+  const std::vector<Vertex>& from = checked_at(first.vertices, j);
+  const std::vector<Vertex>& to = checked_at(last.vertices, j);
+  std::vector<Edge> rails;
+  rails.reserve(count);
+  for (std::size_t i = 0; i < count; ++i)
+    rails.emplace_back(checked_at(from, i), checked_at(to, i),
+                       shifted_arc(arc, checked_at(from, i).point()));
+  const std::vector<SectionCurve>& section = checked_at(checked_at(curves, run.s), j);
+  for (std::size_t i = 0; i < count; ++i) {
+    cancel_checkpoint();
+    auto surface = translated_surface(checked_at(section, i), arc);
+    if (!surface.has_value()) return base::Err(std::move(surface).error());
+    Wire wire{checked_at(lower, i), rails[(i + 1) % count], checked_at(upper, i).inverse(),
+              rails[i].inverse()};
+    faces.push_back(Face::new_unchecked(
+        {std::move(wire)}, topology::Shared<geometry::Surface>(std::move(surface).value())));
+  }
+  return {};
+}
+
 KernelResult<Face> cap_face(const skin::SkinPlan& input, const BreakRing& ring, std::size_t index,
                             bool flip) {
   auto plane = section_cap_plane(input.stations, index, flip);
@@ -347,6 +469,17 @@ KernelResult<topology::Solid> skin_solid(const skin::SkinPlan& input,
       if (!direction.has_value()) return base::Err(std::move(direction).error());
       run.end = direction.value();
       run.end_condition = &*end;
+    }
+    if (const auto& stretch = input.stations[run.e].along_arc) {
+      // Sweeps give no end conditions; the stations inside the stretch only
+      // sample it.
+      VertexArcTable arcs;
+      for (std::size_t j = 0; j < loop_count; ++j)
+        if (auto built =
+                arc_stretch_loop(*stretch, curves, run, rings[run.s], rings[run.e], j, arcs, faces);
+            !built.has_value())
+          return base::Err(std::move(built).error());
+      continue;
     }
     run.smooth = run.e - run.s + 1 > 2 || run.start || run.end;
     const bool checked = (run.start_condition != nullptr || run.end_condition != nullptr);

@@ -22,6 +22,13 @@
 // last section unless the skin is closed, in which case the last section is
 // the first one again and end conditions are ignored.
 //
+// A run whose end station carries a stretch along an arc (a sweep's bend)
+// is built exactly from its first section alone: each edge revolved about
+// the arc's axis (the revolve's faces of revolution, the vertices' arcs as
+// rails) when the profile turns with the path, or translated along the arc
+// (the rational surface of curve plus arc) when it keeps its direction; the
+// stations inside the run are not read, and end conditions do not apply.
+//
 // Tolerances follow the skin scale: max(1, the largest absolute world
 // coordinate of any segment start), NaN ignored; loops close within
 // 1e-7·scale.

@@ -61,7 +61,7 @@ skin::SkinPlan plan_of(std::vector<skin::Loop> loops, std::vector<bool> breaks,
                        std::vector<double> params, bool closed = false) {
   skin::SkinPlan plan;
   for (skin::Loop& loop : loops)
-    plan.stations.push_back(skin::SkinStation{{std::move(loop)}, kIdentity});
+    plan.stations.push_back(skin::SkinStation{{std::move(loop)}, kIdentity, std::nullopt});
   plan.breaks = std::move(breaks);
   plan.params = std::move(params);
   plan.closed = closed;
@@ -183,6 +183,31 @@ TEST(Skinning, SmoothRunThroughCirclesInterpolatesEverySection) {
   }
 }
 
+TEST(Skinning, AStretchAlongAnArcIsItsFirstSectionRevolvedOrTranslated) {
+  // The square of side 2 about the origin, carried along the quarter arc
+  // about the line through (−10, 0, 0) along −y, from the origin to
+  // (−10, 0, 10): turning, it is revolved (Pappus: area × 10 × π/2); kept
+  // square, it rises 10 along z (Cavalieri: area × 10).
+  const skin::ArcFrame arc{{-10, 0, 0}, 10, {0, -1, 0}, {1, 0, 0}, {0, 0, 1}, kPi / 2};
+  const Placement turned{0, 0, -1, -10, 0, 1, 0, 0, 1, 0, 0, 10, 0, 0, 0, 1};
+  const Placement moved{1, 0, 0, -10, 0, 1, 0, 0, 0, 0, 1, 10, 0, 0, 0, 1};
+  for (const bool turning : {true, false}) {
+    SCOPED_TRACE(turning ? "turning" : "kept square");
+    skin::SkinPlan plan = plan_of({square(2, 0), square(2, 0)}, {1, 1}, {0, 5 * kPi});
+    plan.stations[1].transform = turning ? turned : moved;
+    plan.stations[1].along_arc = skin::SkinArcStretch{arc, turning};
+    const topology::Solid solid = skinned(plan);
+    EXPECT_EQ(count_faces_on<geometry::Plane>(solid), 2u);
+    if (turning)
+      EXPECT_EQ(count_faces_on<geometry::RevolutedCurve>(solid), 4u);
+    else
+      EXPECT_EQ(count_faces_on<geometry::NurbsSurface>(solid), 4u);
+    const double tol = 1e-4, area = 4 * 2 * 16 + 8;  // about the solid's area
+    const double exact = turning ? 4 * 10 * kPi / 2 : 40;
+    EXPECT_NEAR(sound_volume(solid, tol), exact, 2 * tol * area);
+  }
+}
+
 TEST(Skinning, ClosedSkinReusesTheFirstSectionAndIgnoresConditions) {
   // A square tube bent round the z axis in four ruled quarter turns: in plan
   // the region between the diamonds of half-diagonals 1 and 2, one high.
@@ -191,7 +216,7 @@ TEST(Skinning, ClosedSkinReusesTheFirstSectionAndIgnoresConditions) {
   for (int q = 0; q <= 4; ++q) {
     const double c = std::cos(q * kPi / 2), s = std::sin(q * kPi / 2);
     ring.stations.push_back(
-        skin::SkinStation{{tube}, {c, -s, 0, 0, s, c, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}});
+        skin::SkinStation{{tube}, {c, -s, 0, 0, s, c, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}, std::nullopt});
     ring.breaks.push_back(true);
     ring.params.push_back(q);
   }

@@ -41,6 +41,10 @@ base::Result<void, std::string> check_skin_plan(const SkinPlan& plan) {
   }
   if (!plan.breaks.front() || !plan.breaks.back())
     return base::Err(std::string("skin sections must break at both ends"));
+  for (std::size_t i = 0; i < n; ++i)
+    if (plan.stations[i].along_arc && (i == 0 || !plan.breaks[i]))
+      return base::Err("section " + std::to_string(i) +
+                       " ends a stretch along an arc but does not break the skin");
   for (std::size_t i = 0; i + 1 < n; ++i)
     if (!(plan.params[i + 1] > plan.params[i]))
       return base::Err(std::string("consecutive sections coincide"));

@@ -15,12 +15,26 @@
 
 namespace vantorel::kernel::api::skin {
 
+// A stretch of a sweep that carries its first section along a circular arc
+// of the path, from the arc's start (at angle 0 of `arc`) through its whole
+// angle: turning with it about the arc's axis (the stretch is the section
+// revolved, a surface of revolution per segment), or moved parallel to
+// itself (each segment's curve translated along the arc, exactly a rational
+// surface). Its end station is that section so carried.
+struct SkinArcStretch {
+  ArcFrame arc;
+  bool turning = true;
+};
+
 // The outer loop first, then the holes. `transform` is row-major:
 // R00 R01 R02 t0, R10 R11 R12 t1, R20 R21 R22 t2, 0 0 0 1; a loop point p is
-// placed at R·p + t. The skinning reads it in this order.
+// placed at R·p + t. The skinning reads it in this order. `along_arc`, on a
+// break station, says how the stretch from the previous break arrives here;
+// the stations between the two then only sample it.
 struct SkinStation {
   std::vector<Loop> loops;
   std::array<double, 16> transform{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+  std::optional<SkinArcStretch> along_arc;
 };
 
 struct SkinPlan {

@@ -48,6 +48,19 @@ TEST(CheckSkinPlan, AcceptsAndRefusesInOrder) {
        "section 1 has a different loop structure ([] vs [4])"},
   };
   for (const Case& c : cases) EXPECT_EQ(check_skin_plan(c.plan).error(), c.text);
+
+  // A stretch along an arc ends at a break after the first station.
+  const SkinArcStretch quarter{ArcFrame{{0, 0, 0}, 1, {0, 0, 1}, {1, 0, 0}, {0, 1, 0}, 1.5}, true};
+  SkinPlan arc_end = plan({{sq}, {sq}, {sq}}, {true, false, true}, {0, 1, 2});
+  arc_end.stations[2].along_arc = quarter;
+  EXPECT_TRUE(check_skin_plan(arc_end));
+  for (const std::size_t at : {0, 1}) {
+    SkinPlan wrong = plan({{sq}, {sq}, {sq}}, {true, false, true}, {0, 1, 2});
+    wrong.stations[at].along_arc = quarter;
+    EXPECT_EQ(check_skin_plan(wrong).error(),
+              "section " + std::to_string(at) +
+                  " ends a stretch along an arc but does not break the skin");
+  }
 }
 
 TEST(SectionSpline, TwoPointsGiveTheStraightLine) {

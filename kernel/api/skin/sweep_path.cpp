@@ -8,6 +8,7 @@
 #include <cmath>
 #include <limits>
 #include <numbers>
+#include <optional>
 
 #include "base/number_text.hpp"
 #include "kernel/api/tolerances.hpp"
@@ -158,24 +159,38 @@ double distance_to_region(const Loop& outer, const Point3& p) {
   return std::hypot(off_plane, distance_to_loop(outer, foot));
 }
 
+// The refusal of a profile that does not cross the path's start, within the
+// share of the path's scale; none when it does.
+std::optional<std::string> off_path_start(const Loop& outer, const Point3& start, double scale) {
+  const double off = distance_to_region(outer, start);
+  if (off <= kProfileAtStartShare * scale) return std::nullopt;
+  return "the profile does not cross the path's start: it lies " + base::fixed_number(off, 3) +
+         " mm from " + core::coordinates_text(start) +
+         "; place the profile at the start of the path";
+}
+
 struct Stations {
   std::vector<Transform> transforms;
   std::vector<bool> breaks;
   std::vector<double> params;
-  void add(const Transform& t, bool brk, double param) {
+  std::vector<std::optional<SkinArcStretch>> arcs;
+  void add(const Transform& t, bool brk, double param,
+           std::optional<SkinArcStretch> arc = std::nullopt) {
     transforms.push_back(t);
     breaks.push_back(brk);
     params.push_back(param);
+    arcs.push_back(std::move(arc));
   }
 };
 
 base::Result<SkinPlan, std::string> finish(const std::vector<Loop>& loops, Stations stations,
                                            bool closed) {
   SkinPlan plan;
-  for (const Transform& t : stations.transforms) {
+  for (std::size_t k = 0; k < stations.transforms.size(); ++k) {
     SkinStation station;
     station.loops = loops;
-    station.transform = t;
+    station.transform = stations.transforms[k];
+    station.along_arc = stations.arcs[k];
     plan.stations.push_back(std::move(station));
   }
   plan.breaks = std::move(stations.breaks);
@@ -255,12 +270,8 @@ base::Result<SkinPlan, std::string> path_plan(const PlanarProfile& profile,
   const bool fixed = orientation == SweepOrientation::Fixed;
   // Every station moves the profile relative to the path's start: a profile
   // elsewhere would be swept along a copy of the path moved by its offset.
-  const double off_start = distance_to_region(loops->front(), path.start);
-  if (!(off_start <= kProfileAtStartShare * scale))
-    return base::Err("the profile does not cross the path's start: it lies " +
-                     base::fixed_number(off_start, 3) + " mm from " +
-                     core::coordinates_text(path.start) +
-                     "; place the profile at the start of the path");
+  if (auto off = off_path_start(loops->front(), path.start, scale))
+    return base::Err(std::move(*off));
   // Turning with the path keeps the profile's slant to it: a profile leaning
   // on the first piece would be swept as a slanted, thinner section.
   const double lean = std::acos(std::clamp(core::dot(pieces[0].t_in, profile_normal), -1.0, 1.0));
@@ -312,8 +323,13 @@ base::Result<SkinPlan, std::string> path_plan(const PlanarProfile& profile,
       } else {
         t = placement(multiply(rotation_about(f.normal, phi), frame), p0, at);
       }
+      // The stations inside the arc sample the stretch; its end says how
+      // the skin builds it exactly.
+      std::optional<SkinArcStretch> stretch;
+      if (m == count) stretch = SkinArcStretch{f, !fixed};
       stations.add(t, m == count,
-                   travelled + static_cast<double>(m) * piece.length / static_cast<double>(count));
+                   travelled + static_cast<double>(m) * piece.length / static_cast<double>(count),
+                   stretch);
     }
     travelled += piece.length;
     if (!fixed) frame = multiply(rotation_about(f.normal, f.angle), frame);
@@ -415,6 +431,30 @@ base::Result<SkinPlan, std::string> helix_plan(const PlanarProfile& profile, con
 }
 
 }  // namespace
+
+std::optional<std::string> helix_start_refusal(const PlanarProfile& profile, const SweepHelix& h) {
+  const Vector3 a = core::normalize(h.axis);
+  const Vector3 radial = h.start_direction - a * core::dot(h.start_direction, a);
+  const double radial_length = core::magnitude(radial);
+  if (!std::isfinite(radial_length) || radial_length <= kTinyLength || !(h.turns > 0.0) ||
+      !(h.radius > 0.0) || !std::isfinite(h.radius))
+    return std::nullopt;
+  const Vector3 x = radial / radial_length;
+  const Vector3 y = core::cross(a, x) * (h.left_handed ? -1.0 : 1.0);
+  const Point3 start = h.origin + x * h.radius;
+  // Where the outline lies, whichever way it turns.
+  auto outer = profile_loop_to_segments(profile.plane, profile.outer);
+  if (!outer || outer->empty()) return std::nullopt;
+  const double turned = kTwoPi * h.turns;
+  const Point3 end =
+      h.origin + (x * std::cos(turned) + y * std::sin(turned)) * h.radius + a * (h.turns * h.pitch);
+  double scale = 1.0;
+  for (const Point3& p : {h.origin, start, end}) {
+    const double m = core::magnitude(p.to_vec());
+    if (!std::isnan(m)) scale = std::max(scale, m);
+  }
+  return off_path_start(*outer, start, scale);
+}
 
 base::Result<SkinPlan, std::string> sweep_plan(const PlanarProfile& profile,
                                                const SweepCurve& curve,

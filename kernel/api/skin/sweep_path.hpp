@@ -8,7 +8,11 @@
 // where it is: callers place it at the start of the path (for a helix at
 // origin + radius·start direction). A path whose start lies off the region
 // the profile encloses is refused with the distance, and so, turning with
-// the path, is a profile not square to the path's first piece.
+// the path, is a profile not square to its first piece.
+// Each arc of a path ends in a station that names the arc, so that the skin
+// builds the stretch exactly: the profile revolved about the arc's axis, or
+// translated along it.
+#include <optional>
 #include <string>
 #include <variant>
 #include <vector>
@@ -43,6 +47,15 @@ struct SweepHelix {
 using SweepCurve = std::variant<SweepSegments, SweepHelix>;
 
 enum class SweepOrientation : std::uint8_t { Frenet = 0, Fixed = 1 };
+
+// The refusal of a profile that does not cross the helix's start (origin +
+// radius·start direction), in the words a path of lines and arcs is refused
+// with; none when it crosses it, or when the helix or the profile is refused
+// on its own by the plan. The plan itself asks nothing of where the profile
+// lies (only the helix's axis moves it), so that a caller may sweep a
+// profile about an axis alone; a feature whose helix is meant to carry the
+// profile asks this first.
+std::optional<std::string> helix_start_refusal(const PlanarProfile& profile, const SweepHelix& h);
 
 // The checked plan, or the first failure as a sentence without prefix.
 base::Result<SkinPlan, std::string> sweep_plan(const PlanarProfile& profile,

@@ -227,6 +227,56 @@ TEST(SweepPath, ArcsGetAStationEveryFifteenDegrees) {
   EXPECT_NEAR(closed->params.back(), 2 * kPi, 1e-12);
   expect_near(place(closed->stations[12].transform, {1, 0, 0}), {-1, 2, 0});
   expect_near(place(closed->stations.back().transform, {0.3, 0.2, 0.1}), {0.3, 0.2, 0.1});
+  // Each arc's last station names the arc, so that the skin builds the
+  // stretch exactly; the stations inside it and the first carry nothing.
+  for (std::size_t k = 0; k < closed->stations.size(); ++k)
+    EXPECT_EQ(closed->stations[k].along_arc.has_value(), k == 12 || k == 24) << k;
+  const SkinArcStretch& second = *closed->stations[24].along_arc;
+  EXPECT_TRUE(second.turning);
+  expect_near(second.arc.centre, {0, 1, 0});
+  EXPECT_NEAR(second.arc.radius, 1, 1e-12);
+  EXPECT_NEAR(second.arc.angle, kPi, 1e-12);
+  expect_near(second.arc.centre + second.arc.x_axis, {0, 2, 0});
+  expect_near(Point3::from_vec(second.arc.normal), {0, 0, 1});
+  // Kept square along an eighth of a turn, the stretch is a translation.
+  const double e = kPi / 4;
+  auto fixed = sweep_plan(square_across_x(),
+                          SweepSegments{{0, 0, 0},
+                                        {PathArcTo{{std::sin(e / 2), 1 - std::cos(e / 2), 0},
+                                                   {std::sin(e), 1 - std::cos(e), 0}}}},
+                          SweepOrientation::Fixed);
+  ASSERT_TRUE(fixed) << fixed.error();
+  ASSERT_TRUE(fixed->stations.back().along_arc.has_value());
+  EXPECT_FALSE(fixed->stations.back().along_arc->turning);
+  EXPECT_NEAR(fixed->stations.back().along_arc->arc.angle, e, 1e-12);
+}
+
+TEST(SweepHelix, AProfileOffTheHelixsStartIsNamedWithItsDistance) {
+  // A circle of radius 1 at (10, 0, 0) on the plane y = 0, and a helix of
+  // radius 10 about z: it starts at (10, 0, 0) unless moved or turned.
+  SweepHelix helix;
+  helix.radius = 10;
+  helix.pitch = 4;
+  helix.turns = 2;
+  EXPECT_EQ(helix_start_refusal(circle_at(10, 1), helix), std::nullopt);
+  helix.origin = {20, -7, 5};
+  EXPECT_EQ(helix_start_refusal(circle_at(10, 1), helix),
+            "the profile does not cross the path's start: it lies 20.827 mm from [30.0, -7.0, "
+            "5.0]; place the profile at the start of the path");
+  // Turned about x, it starts along +y, where the profile (in the plane of
+  // its travel there) is refused by the distance all the same.
+  helix.origin = {0, 0, 0};
+  helix.axis = {1, 0, 0};
+  helix.start_direction = {0, 1, 0};
+  EXPECT_EQ(helix_start_refusal(circle_at(10, 1), helix),
+            "the profile does not cross the path's start: it lies 13.454 mm from [0.0, 10.0, "
+            "0.0]; place the profile at the start of the path");
+  // The plan asks nothing of it: the helix's axis alone turns the profile.
+  helix.axis = {0, 0, 1};
+  helix.start_direction = {1, 0, 0};
+  helix.origin = {3, 0, 0};
+  EXPECT_TRUE(helix_start_refusal(circle_at(10, 1), helix).has_value());
+  EXPECT_TRUE(sweep_plan(circle_at(10, 1), helix, SweepOrientation::Frenet).has_value());
 }
 
 TEST(SweepHelix, RefusalsInTheirOrder) {
