@@ -6,7 +6,9 @@
 // run out where the mitre flattens, neither of which the blend along edges
 // can do, while rounding the sharp edges all at once meets in a ball there.
 // Such a selection is given again on the body with those rounds taken off
-// (and every round of that size they meet at a mitre or a corner ball):
+// (and every round of that size they meet at a mitre, a corner ball or the
+// torus where they run round a round of the other convexity, as an L
+// prism's outline round runs round its concave upright):
 // their sharp edges, and the selected edges as they run on once the rounds
 // are gone. Rounding that selection gives the body rounding everything at
 // once gives, which is the body asked for.
@@ -16,7 +18,10 @@
 // outline now rounded 5; or the bottom mitres the upright edges run into)
 // go too, and are made
 // again after the rest along the edges of the body made where their planes
-// meet: the body rounding the rest at once and those after.
+// meet: the body rounding the rest at once and those after. So are rounds
+// of another size alone that the selection runs into (a pocket's floor
+// rounded 2, its upright corners now rounded 6): the body of the corners
+// rounded first and the floor after.
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -49,7 +54,8 @@ struct SharpenedSelection {
 
 // None when no selected edge ends such a round (of radius `size` between
 // two flat faces, along two straight rails) or runs on tangentially into an
-// edge of one, when a selected edge is neither straight nor such an end,
+// edge of one or of a round of another size, when a selected edge is
+// neither straight nor such an end,
 // when a curved face met that way is no such round, nor a round of another
 // size, nor a face beside one, when the rounds of other sizes met have more
 // than one size, or when the rounds cannot be taken off or the edges not
