@@ -311,25 +311,20 @@ std::optional<std::uint32_t> nearest_parallel(std::span<const EdgeInfo> edges, c
   return best;
 }
 
-// The rounds of another size `others` as they are made again after the
-// rest, their size and whether they are bevels (none for none): each face
-// has two rails, to faces that stay or rounds of the size taken off (a
-// strip between two planes, a ring along an arc between a plane and such a
-// round), or none (a corner patch, made again with the rounds it joins).
-// None when a face has other neighbours or no plane among its rails, or
-// when the strips between two planes are not all rounds, or all bevels, of
-// one size.
-struct LaterRounds {
-  std::vector<LaterRound> rounds;
-  double size = 0.0;
-  bool bevels = false;
-};
-
-std::optional<LaterRounds> later_rounds(const EdgeFaceIncidence& incidence,
-                                        const FaceIndexSet& others, double tolerance) {
+// The rounds `faces`, of the rounds of another size `others`, as they are
+// made again after the rest, their size and whether they are bevels (none
+// for none): each face has two rails, to faces that stay or rounds of the
+// size taken off (a strip between two planes, a ring along an arc between a
+// plane and such a round), or none (a corner patch, made again with the
+// rounds it joins). None when a face has other neighbours or no plane among
+// its rails, or when the strips between two planes are not all rounds, or
+// all bevels, of one size.
+std::optional<LaterRounds> later_rounds_of_one_size(const EdgeFaceIncidence& incidence,
+                                                    std::span<const std::uint32_t> faces,
+                                                    const FaceIndexSet& others, double tolerance) {
   LaterRounds later;
   std::optional<double> size;
-  for (std::uint32_t f : others) {
+  for (std::uint32_t f : faces) {
     std::vector<std::uint32_t> rails;
     for (std::uint32_t g : incidence.neighbours(f))
       if (!others.count(g) && std::find(rails.begin(), rails.end(), g) == rails.end())
@@ -366,7 +361,6 @@ std::optional<LaterRounds> later_rounds(const EdgeFaceIncidence& incidence,
     });
     later.rounds.push_back(std::move(round));
   }
-  if (later.rounds.empty()) return later;
   if (!size) return std::nullopt;
   later.size = *size;
   // The sharp edge under a round between faces meeting at 60° or more lies
@@ -378,6 +372,38 @@ std::optional<LaterRounds> later_rounds(const EdgeFaceIncidence& incidence,
     round.high = round.high + reach;
   }
   return later;
+}
+
+// The rounds of other sizes `others` grouped by size, the largest first:
+// each run of them joined face to face (a loop's strips, rings and corner
+// patches) has one size, and runs of one size go together. None when a run
+// has none (see above).
+std::optional<std::vector<LaterRounds>> later_rounds(const EdgeFaceIncidence& incidence,
+                                                     const FaceIndexSet& others, double tolerance) {
+  std::vector<std::uint32_t> order(others.begin(), others.end());
+  std::sort(order.begin(), order.end());
+  FaceIndexSet seen;
+  std::vector<LaterRounds> groups;
+  for (std::uint32_t start : order) {
+    if (!seen.insert(start).second) continue;
+    std::vector<std::uint32_t> run{start};
+    for (std::size_t k = 0; k < run.size(); ++k)
+      for (std::uint32_t g : incidence.neighbours(run[k]))
+        if (others.count(g) && seen.insert(g).second) run.push_back(g);
+    std::optional<LaterRounds> later = later_rounds_of_one_size(incidence, run, others, tolerance);
+    if (!later) return std::nullopt;
+    const auto same = std::find_if(groups.begin(), groups.end(), [&](const LaterRounds& group) {
+      return std::abs(group.size - later->size) <= tolerance && group.bevels == later->bevels;
+    });
+    if (same == groups.end()) {
+      groups.push_back(std::move(*later));
+    } else {
+      for (LaterRound& round : later->rounds) same->rounds.push_back(std::move(round));
+    }
+  }
+  std::stable_sort(groups.begin(), groups.end(),
+                   [](const LaterRounds& a, const LaterRounds& b) { return a.size > b.size; });
+  return groups;
 }
 
 // The selected edges `edge_ids` of `solid` found again on `healed`, the
@@ -429,7 +455,7 @@ std::optional<SharpenedSelection> sharpen_with_later_rounds(const topology::Soli
   const std::vector<topology::Edge> edges = solid_unique_edges(solid.boundaries());
   const double diagonal = model_diagonal(edges);
   const double tolerance = std::max(diagonal, 1.0) * kRelativeLength;
-  std::optional<LaterRounds> later = later_rounds(incidence, others, tolerance);
+  std::optional<std::vector<LaterRounds>> later = later_rounds(incidence, others, tolerance);
   if (!later) return std::nullopt;
   KernelResult<api::ShapeHandle> healed =
       heal_after_delete(solid.boundaries(), incidence, others, diagonal);
@@ -442,9 +468,7 @@ std::optional<SharpenedSelection> sharpen_with_later_rounds(const topology::Soli
   std::optional<SharpenedSelection> sharp =
       sharpen_equal_rounds_once(*without.value(), *selection, size, &healed.value());
   if (!sharp) return std::nullopt;
-  sharp->later = std::move(later->rounds);
-  sharp->later_size = later->size;
-  sharp->later_bevels = later->bevels;
+  sharp->later = std::move(*later);
   return sharp;
 }
 
@@ -534,7 +558,7 @@ std::optional<SharpenedSelection> sharpen_equal_rounds_once(const topology::Soli
   if (removed.empty() && others.empty()) {
     if (!later_taken) return std::nullopt;
     return SharpenedSelection{
-        *later_taken, std::vector<std::uint32_t>(edge_ids.begin(), edge_ids.end()), {}, 0.0};
+        *later_taken, std::vector<std::uint32_t>(edge_ids.begin(), edge_ids.end()), {}};
   }
   // The rounds of this size met at the ends of those taken, across a mitre
   // or a corner ball, go too: a corner closes sharp again only when every
@@ -586,7 +610,7 @@ std::optional<SharpenedSelection> sharpen_equal_rounds_once(const topology::Soli
   for (std::uint32_t i = 0; i < sharp_edges.size(); ++i)
     described.push_back(describe_edge_geometry(i, sharp_edges[i], kSamples));
 
-  SharpenedSelection selection{healed.value(), {}, {}, 0.0};
+  SharpenedSelection selection{healed.value(), {}, {}};
   const auto add = [&](std::optional<std::uint32_t> id) {
     if (!id) return false;
     if (std::find(selection.edge_ids.begin(), selection.edge_ids.end(), *id) ==

@@ -13,11 +13,11 @@
 // are gone. Rounding that selection gives the body rounding everything at
 // once gives, which is the body asked for.
 //
-// Rounds (or bevels) of one other size met on the way (a box's bottom
+// Rounds (or bevels) of other sizes met on the way (a box's bottom
 // outline rounded 3 after its upright edges were rounded 5, and the top
 // outline now rounded 5; or the bottom mitres the upright edges run into)
-// go too, and are made
-// again after the rest along the edges of the body made where their planes
+// go too, and are made again after the rest, one size after another and
+// the largest first, along the edges of the body made where their planes
 // meet: the body rounding the rest at once and those after. So are rounds
 // of another size alone that the selection runs into (a pocket's floor
 // rounded 2, its upright corners now rounded 6): the body of the corners
@@ -44,12 +44,18 @@ struct LaterRound {
   core::Point3 low, high;
 };
 
+// Rounds (or bevels) of one size taken off, to be made again after the
+// rest.
+struct LaterRounds {
+  std::vector<LaterRound> rounds;
+  double size = 0.0;  // their radius, or a bevel's distance
+  bool bevels = false;
+};
+
 struct SharpenedSelection {
   api::ShapeHandle body;                // the rounds taken off
   std::vector<std::uint32_t> edge_ids;  // in the numbering of `body`
-  std::vector<LaterRound> later;        // to be made again after the rest
-  double later_size = 0.0;              // their radius, or a bevel's distance
-  bool later_bevels = false;
+  std::vector<LaterRounds> later;       // made again after the rest, the largest size first
 };
 
 // None when no selected edge ends such a round (of radius `size` between
@@ -58,8 +64,8 @@ struct SharpenedSelection {
 // neither straight nor such an end,
 // when a curved face met that way is no such round, nor a round of another
 // size, nor a face beside one, when the rounds of other sizes met have more
-// than one size, or when the rounds cannot be taken off or the edges not
-// found again.
+// than one size along one run of them, or when the rounds cannot be taken
+// off or the edges not found again.
 std::optional<SharpenedSelection> sharpen_equal_rounds(const topology::Solid& solid,
                                                        std::span<const std::uint32_t> edge_ids,
                                                        double size);

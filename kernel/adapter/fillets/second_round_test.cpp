@@ -388,9 +388,10 @@ std::uint32_t face_at_height(const api::ShapeHandle& body, double z) {
 // Upright corners rounded r after an outline rounded q < r that they run
 // into: the body the corners rounded first and the outline after give,
 // which builds. A pocket's floor, an enclosure's bottom (shelled open at the
-// top after, with walls thinner and thicker than q) and a box's loops; each
-// against the rounded box of the uprights and outlines (see rounded_box), a
-// shell's cavity the box moved in by its wall.
+// top after, with walls thinner and thicker than q) and a box's loops, or
+// its two outlines rounded with two sizes; each against the rounded box of
+// the uprights and outlines (see rounded_box), a shell's cavity the box
+// moved in by its wall.
 TEST(SecondRound, UprightsIntoASmallerOutlineRoundAreTheCornersFirstBody) {
   struct Row {
     const char* name;
@@ -400,6 +401,8 @@ TEST(SecondRound, UprightsIntoASmallerOutlineRoundAreTheCornersFirstBody) {
     double wall;  // shelled open at its top after, when not 0
     double top;
     double expected;
+    EdgeTest top_outline = nullptr;  // rounded q_top after `outline`, when given
+    double q_top = 0;
   };
   const EdgeTest loops = [](const topology::Edge& e) { return !upright(e); };
   const double plate = 80 * 60 * 20, small_plate = 50 * 50 * 10;
@@ -422,13 +425,21 @@ TEST(SecondRound, UprightsIntoASmallerOutlineRoundAreTheCornersFirstBody) {
        0, 0, rounded_box(60, 40, 30, 6, 5, false, 5)},
       {"60 x 40 x 30, top 2, uprights 5", [] { return block(60, 40, 30); }, at_height(30), upright,
        2, 5, 0, 0, rounded_box(60, 40, 30, 5, 0, false, 2)},
+      {"60 x 40 x 30, bottom 3, top 5, uprights 6", [] { return block(60, 40, 30); }, at_height(0),
+       upright, 3, 6, 0, 0, rounded_box(60, 40, 30, 6, 3, false, 5), at_height(30), 5},
+      {"100 x 70 x 30, bottom 3, top 1, uprights 8", [] { return block(100, 70, 30); },
+       at_height(0), upright, 3, 8, 0, 0, rounded_box(100, 70, 30, 8, 3, false, 1), at_height(30),
+       1},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     const api::ShapeHandle body = row.body();
-    api::ShapeHandle done = rounded(rounded(body, row.outline, row.q), row.corners, row.r);
-    const api::ShapeHandle corners_first =
-        rounded(rounded(body, row.corners, row.r), row.outline, row.q);
+    const auto outlines = [&row](api::ShapeHandle made) {
+      made = rounded(made, row.outline, row.q);
+      return row.top_outline ? rounded(made, row.top_outline, row.q_top) : made;
+    };
+    api::ShapeHandle done = rounded(outlines(body), row.corners, row.r);
+    const api::ShapeHandle corners_first = outlines(rounded(body, row.corners, row.r));
     EXPECT_EQ(face_count(done), face_count(corners_first));
     if (row.wall > 0) {
       const auto shelled = shell_operation(done, row.wall, Ids{face_at_height(done, row.top)});

@@ -524,15 +524,16 @@ TEST(SectionedRounds, PrismsRoundedInThreeFeaturesMatchTheirSections) {
 
 namespace vantorel::kernel::adapter::sectioned_rounds_tests {
 
-// An outline of an L, U, T or Z prism rounded q, then its uprights (two of
-// them concave) r > q, which run into it: the body the uprights rounded
-// first and the outline after give.
+// An outline of an L, U, T or Z prism rounded q, or both outlines with two
+// sizes, then its uprights (two of them concave) r > q, which run into
+// them: the body the uprights rounded first and the outlines after give.
 TEST(SectionedRounds, UprightsAfterASmallerOutlineMatchTheirSections) {
   struct Row {
     const char* name;
     Outline outline;
     double r, q;
     bool top;
+    double q_other = 0;  // the other outline's round, made second
   };
   const Row rows[] = {
       {"L, bottom 2, uprights 5", ell(60, 40, 30, 20), 5, 2, false},
@@ -541,14 +542,17 @@ TEST(SectionedRounds, UprightsAfterASmallerOutlineMatchTheirSections) {
       {"U, bottom 3, uprights 6", you(60, 40, 20, 25), 6, 3, false},
       {"T, bottom 0.5, uprights 2", tee(60, 15, 20, 25), 2, 0.5, false},
       {"Z, top 1.5, uprights 3", zed(30, 15, 50, 35, 10, 15), 3, 1.5, true},
+      {"L, bottom 2, top 3, uprights 5", ell(60, 40, 30, 20), 5, 2, false, 3},
+      {"U, top 1, bottom 2.5, uprights 4", you(60, 40, 20, 25), 4, 1, true, 2.5},
   };
   constexpr double h = 20;
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     const api::ShapeHandle body = prism(row.outline.corners, h);
-    const api::ShapeHandle done =
-        rounded(rounded(body, at_height(row.top ? h : 0), row.q), upright, row.r);
-    const double expected = rounded_prism_volume(row.outline, h, row.r, row.q);
+    api::ShapeHandle done = rounded(body, at_height(row.top ? h : 0), row.q);
+    if (row.q_other > 0) done = rounded(done, at_height(row.top ? 0 : h), row.q_other);
+    done = rounded(done, upright, row.r);
+    const double expected = rounded_prism_volume(row.outline, h, row.r, row.q, row.q_other);
     EXPECT_NEAR(volume_of(done), expected, kVolumeBound * expected);
     expect_sound_and_exported(done);
   }
