@@ -210,17 +210,24 @@ TEST(SectionedRounds, PrismsRoundedAlongConcaveUprightsMatchTheirSections) {
 // A p × w boss of height hb on an a × b × c plate, its upright edges rounded
 // r and its foot (concave) rounded q ≤ r: at a height t over the plate, the
 // rounded outline moved outwards by the same d, of area A0 + P0 d + π d².
+// Its top outline rounded r in a third feature shrinks the sections under
+// it as a prism's (the foot's torus corners taken off with the rounds).
 TEST(SectionedRounds, BossesRoundedAlongTheirFootMatchTheirSections) {
   struct Row {
     const char* name;
     double a, b, c, p, w, hb, r, q;
     bool one_feature;
+    bool top = false;
   };
   const Row rows[] = {
       {"boss 30 x 20 x 10 on 60 x 50 x 8, 4, one feature", 60, 50, 8, 30, 20, 10, 4, 4, true},
       {"boss 30 x 20 x 10 on 60 x 50 x 8, 4, two features", 60, 50, 8, 30, 20, 10, 4, 4, false},
       {"boss 24 x 24 x 6 on 50 x 40 x 5, 2.5, one feature", 50, 40, 5, 24, 24, 6, 2.5, 2.5, true},
       {"boss 30 x 20 x 10 on 60 x 50 x 8, uprights 4, foot 2", 60, 50, 8, 30, 20, 10, 4, 2, false},
+      {"boss 30 x 20 x 10 on 60 x 50 x 8, uprights, foot, top 4", 60, 50, 8, 30, 20, 10, 4, 4,
+       false, true},
+      {"boss 24 x 24 x 6 on 50 x 40 x 5, uprights, foot, top 2.5", 50, 40, 5, 24, 24, 6, 2.5, 2.5,
+       false, true},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -240,14 +247,16 @@ TEST(SectionedRounds, BossesRoundedAlongTheirFootMatchTheirSections) {
       };
       return level(e) && inside(e.front().point()) && inside(e.back().point());
     };
-    const api::ShapeHandle done = row.one_feature
-                                      ? rounded(body, either(boss_upright, foot), row.r)
-                                      : rounded(rounded(body, boss_upright, row.r), foot, row.q);
+    api::ShapeHandle done = row.one_feature
+                                ? rounded(body, either(boss_upright, foot), row.r)
+                                : rounded(rounded(body, boss_upright, row.r), foot, row.q);
+    if (row.top) done = rounded(done, at_height(row.c + row.hb), row.r);
     const double r = row.r, q = row.q;
     const double a0 = row.p * row.w - (4 - kPi) * r * r;
     const double p0 = 2 * (row.p + row.w) - 4 * (2 - kPi / 2) * r;
-    const double expected = row.a * row.b * row.c + a0 * row.hb + p0 * q * q * (1 - kPi / 4) +
-                            kPi * q * q * q * (5.0 / 3 - kPi / 2);
+    double expected = row.a * row.b * row.c + a0 * row.hb + p0 * q * q * (1 - kPi / 4) +
+                      kPi * q * q * q * (5.0 / 3 - kPi / 2);
+    if (row.top) expected += -p0 * r * r * (1 - kPi / 4) + kPi * r * r * r * (5.0 / 3 - kPi / 2);
     EXPECT_NEAR(volume_of(done), expected, kVolumeBound * expected);
     expect_sound_and_exported(done);
   }
