@@ -16,7 +16,11 @@
 // rounded; the edge table of a 5,001-edge shell; and an outline of a
 // 60 × 40 × 30 box rounded 5 after its upright edges were (the rounds taken
 // off and made again with it), solid, shelled 3 with its top open, and with
-// its bottom outline rounded 3 in between (those rounds made again after).
+// its bottom outline rounded 3 in between (those rounds made again after);
+// the top outline of an L prism 60 × 40 less 30 × 20, 20 high, rounded 4
+// after its uprights and its bottom were (the torus at its concave corner
+// taken off with the rounds), and the four corners of a 40 × 30 × 10 pocket
+// rounded 6 after its floor was rounded 2 (the floor made again after).
 // `valid` is 1 when the validity check passes.
 #include <benchmark/benchmark.h>
 
@@ -447,6 +451,67 @@ void BM_OutlineAfterUprightRounds(benchmark::State& state) {
       volume_of(body) - expected);
 }
 
+// The third of three rounds along the earlier ones (0: the L's top outline)
+// and corners after a smaller floor round (1: the pocket's).
+void BM_RoundAfterEarlierRounds(benchmark::State& state) {
+  const bool pocket = state.range(0) == 1;
+  const auto edges_where = [](const ShapeHandle& body, auto keep) {
+    const auto edges = ad::solid_unique_edges(solid_of(body).boundaries());
+    Ids ids;
+    for (std::uint32_t i = 0; i < edges.size(); ++i)
+      if (keep(edges[i].front().point(), edges[i].back().point())) ids.push_back(i);
+    return ids;
+  };
+  const auto at_height = [](double z) {
+    return [z](const Point3& p, const Point3& q) {
+      return std::abs(p.z - z) < 1e-9 && std::abs(q.z - z) < 1e-9;
+    };
+  };
+  const auto upright_above = [](double z) {
+    return [z](const Point3& p, const Point3& q) {
+      return p.x == q.x && p.y == q.y && std::min(p.z, q.z) > z - 1e-9;
+    };
+  };
+  const auto shrinkage = [](double p0, double q) {
+    return -p0 * q * q * (1 - kPi / 4) + kPi * q * q * q * (5.0 / 3 - kPi / 2);
+  };
+  struct Case {
+    ShapeHandle body;
+    Ids ids;
+    double expected;
+  };
+  const auto made = [&]() -> Case {
+    if (pocket) {
+      const ShapeHandle plate = ad::box_operation({0, 0, 0}, {80, 60, 20}).value();
+      const ShapeHandle cavity = ad::box_operation({20, 15, 10}, {60, 45, 21}).value();
+      ShapeHandle body = ad::boolean_operation(plate, cavity, api::BooleanKind::Cut).value();
+      body = ad::fillet_operation(body, edges_where(body, at_height(10)), 2, false).value();
+      const double r = 6, p0 = 2 * (40 + 30) - 4 * (2 - kPi / 2) * r;
+      return {body, edges_where(body, upright_above(10)),
+              80 * 60 * 20 - ((40 * 30 - (4 - kPi) * r * r) * 10 + shrinkage(p0, 2))};
+    }
+    using core::Point2;
+    skin::PathLoop loop;
+    loop.start = {0, 0};
+    for (const Point2 p : {Point2{60, 0}, Point2{60, 20}, Point2{30, 20}, Point2{30, 40},
+                           Point2{0, 40}, Point2{0, 0}})
+      loop.segments.push_back(skin::LineTo{p});
+    ShapeHandle body =
+        ad::extrude_operation(ad::sketch_profile_operation({{}, loop, {}}).value(), {0, 0, 20})
+            .value();
+    body = ad::fillet_operation(body, edges_where(body, upright_above(0)), 4, false).value();
+    body = ad::fillet_operation(body, edges_where(body, at_height(0)), 4, false).value();
+    const double r = 4, p0 = 200 - 6 * (2 - kPi / 2) * r;
+    return {body, edges_where(body, at_height(20)),
+            (1800 - (4 - kPi) * r * r) * 20 + 2 * shrinkage(p0, r)};
+  };
+  const Case c = made();
+  state.SetLabel(pocket ? "pocket corners 6 after its floor 2" : "L top 4 after uprights, bottom");
+  run_operation(
+      state, c.body, [&] { return ad::fillet_operation(c.body, c.ids, pocket ? 6 : 4, false); },
+      volume_of(c.body) - c.expected);
+}
+
 BENCHMARK(BM_BoxAllEdgesOperation)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BlockVerticalEdgesOperation)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TangentChain20Operation)->Unit(benchmark::kMillisecond);
@@ -460,6 +525,7 @@ BENCHMARK(BM_CurvatureContinuousBoxAllEdges)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StairBlockAllEdges)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CollectUniqueEdges)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OutlineAfterUprightRounds)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RoundAfterEarlierRounds)->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -939,3 +939,55 @@ TEST(RegeneratePart, AnEditedPartIsShownInTheBoxOfTheSamePartMadeAfresh) {
 
 }  // namespace
 }  // namespace vantorel::core::regen
+
+namespace vantorel::core::regen {
+namespace {
+
+// Rounds made in features one after another along rounds made before: an L
+// bracket's uprights, bottom and top rounded 4 in three features (its
+// horizontal sections integrate to 34461.1485105 mm³), and an enclosure's
+// bottom rounded 3, then its uprights 8, then shelled 2 open at the top
+// (the rounded box less the same box moved in by the wall, its rounds 6
+// and 1). Every feature builds and the part has the closed form's volume.
+TEST(RegeneratePart, RoundsAlongEarlierRoundsBuildFeatureByFeature) {
+  using box_cases::block;
+  using box_cases::polygon_sketch;
+  constexpr double kPi = std::numbers::pi;
+  const auto round = [](const std::string& id, const std::string& edges, double r) {
+    return R"(,{"id":")" + id + R"(","type":"fillet","edges":)" + edges + R"(,"radius":)" +
+           std::to_string(r) + "}";
+  };
+  // A box a × b × c with its uprights rounded r and its bottom q.
+  const auto rounded_box = [&](double a, double b, double c, double r, double q) {
+    const double k1 = 2 * (4 - kPi) * r - 2 * (a + b);
+    return (a * b - (4 - kPi) * r * r) * c + k1 * q * q * (1 - kPi / 4) +
+           kPi * q * q * q * (5.0 / 3 - kPi / 2);
+  };
+  const struct Case {
+    std::string name, features;
+    double expected;
+  } cases[] = {
+      {"L 60 x 40 less 30 x 20, 20 high, rounded 4 three times",
+       polygon_sketch("s", {{0, 0}, {60, 0}, {60, 20}, {30, 20}, {30, 40}, {0, 40}}) +
+           R"(,{"id":"e","type":"extrude","sketch":"s","distance":20})" +
+           round("f1", R"({"parallel":"Z"})", 4) + round("f2", R"({"plane":"min_z"})", 4) +
+           round("f3", R"({"plane":"max_z"})", 4),
+       34461.1485105},
+      {"enclosure 100 x 70 x 30, bottom 3, uprights 8, shelled 2",
+       block(100, 70, 30) + round("f1", R"({"plane":"min_z"})", 3) +
+           round("f2", R"({"parallel":"Z"})", 8) +
+           R"(,{"id":"sh","type":"shell","thickness":2,"openFaces":{"plane":"max_z"}})",
+       rounded_box(100, 70, 30, 8, 3) - rounded_box(96, 66, 28, 6, 1)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const RegenResult r = regenerate_part(real(), document(c.features), {}, kNoFiles);
+    for (const FeatureReport& f : r.features)
+      ASSERT_EQ(f.status, FeatureStatus::kOk) << f.id << ": " << f.message.value_or("");
+    ASSERT_EQ(r.bodies.size(), 1u);
+    EXPECT_NEAR(volume(r, 0), c.expected, 1e-9 * c.expected);
+  }
+}
+
+}  // namespace
+}  // namespace vantorel::core::regen

@@ -29,6 +29,7 @@ struct PlanInputs {
   const EdgeFaceIncidence& incidence;
   const std::vector<EdgeClass>& classes;
   const FaceIndexSet& removed;
+  const FaceIndexSet& points;
 };
 
 EdgeLoops walked_loops(const topology::Face& face) {
@@ -119,7 +120,7 @@ base::Result<DeletedFacePlan, KernelError> plan_face(const PlanInputs& in, std::
       reaches_out = reaches_out || (n && !in.removed.contains(*n));
     }
   }
-  if (!reaches_out) return plan;
+  if (!reaches_out || in.points.contains(w)) return plan;
   std::vector<BlendStripCandidate> accepted;
   if (loops.size() == 1 && edge_count == 4) {
     accepted = strip_candidates(in, w, loops[0]);
@@ -194,11 +195,12 @@ StripScore strip_candidate_score(const EdgeFaceIncidence& incidence,
 
 KernelResult<api::ShapeHandle> heal_after_delete(std::span<const topology::Shell> shells,
                                                  const EdgeFaceIncidence& incidence,
-                                                 const FaceIndexSet& removed, double model_size) {
+                                                 const FaceIndexSet& removed, double model_size,
+                                                 const FaceIndexSet& points) {
   const std::vector<EdgeClass> classes = classify_edges(incidence);
   std::vector<std::uint32_t> order(removed.begin(), removed.end());
   std::sort(order.begin(), order.end());
-  const PlanInputs inputs{incidence, classes, removed};
+  const PlanInputs inputs{incidence, classes, removed, points};
   std::vector<DeletedFacePlan> plans;
   plans.reserve(order.size());
   for (std::uint32_t w : order) {

@@ -55,8 +55,13 @@ StripScore strip_candidate_score(const EdgeFaceIncidence& incidence,
 // every face of a hole, boss or pocket" (kind Invalid) for the first face
 // that has no way of going, else the rebuild's error of the last way tried.
 // `model_size` is the body's diagonal. The input shells are not changed.
+// The faces of `points` (within `removed`) close up into one point as an
+// enclosed face does, though they reach out to a face that stays: a corner
+// patch between rounds that go, met by a face at an edge that shrinks to
+// the corner once the rounds are gone.
 KernelResult<api::ShapeHandle> heal_after_delete(std::span<const topology::Shell> shells,
                                                  const EdgeFaceIncidence& incidence,
-                                                 const FaceIndexSet& removed, double model_size);
+                                                 const FaceIndexSet& removed, double model_size,
+                                                 const FaceIndexSet& points = {});
 
 }  // namespace vantorel::kernel::adapter

@@ -51,14 +51,15 @@ bool parallel(const Vector3& a, const Vector3& b) {
 }
 
 // A round face as the selection meets it: the middle of the chord between
-// its two straight rails, their direction, its radius, and the point
-// nearest that middle of the line where its two planes meet (the sharp
-// edge once it is taken off).
+// its two straight rails, their direction, its radius, the point nearest
+// that middle of the line where its two planes meet (the sharp edge once
+// it is taken off), and a point of its axis.
 struct RoundStrip {
   Point3 chord_middle;
   Vector3 along;
   double radius;
   Point3 sharp_point;
+  Point3 centre;
 };
 
 // The point nearest `p` of the line where the plane through `p0` square to
@@ -137,7 +138,7 @@ std::optional<RoundStrip> round_strip(const EdgeFaceIncidence& incidence, std::u
   }
   const Point3 chord_middle = middle0 + offset * 0.5;
   return RoundStrip{chord_middle, along, radius,
-                    planes_meet_near(chord_middle, *n0, r0.start, *n1, r1.start)};
+                    planes_meet_near(chord_middle, *n0, r0.start, *n1, r1.start), *centre};
 }
 
 // The distance of face `f` when it is a bevel between two flat faces: one
@@ -206,6 +207,48 @@ bool corner_ball(const topology::Face& face, double size, double tolerance) {
   return true;
 }
 
+// Whether `face` is the torus where rounds of radius `size` run round the
+// end of the round `odd` of the other convexity (the bottom outline of an L
+// prism rounded round its concave upright): one loop of arcs, among them
+// the two end sections of those rounds, of radius `size`, whose centres lie
+// as far from the axis of `odd`, farther than `size`, and as high along it,
+// and every edge within `size` of the circle through them about that axis.
+bool corner_torus(const topology::Face& face, const RoundStrip& odd, double size,
+                  double tolerance) {
+  if (face.boundaries().size() != 1 || face_plane_of(face).is_plane) return false;
+  std::vector<Point3> section_centres;
+  for (const topology::Edge& e : face.boundaries()[0]) {
+    const EdgeInfo info = describe_edge_geometry(0, e, kSamples);
+    if (info.kind != EdgeKind::Circle || !info.radius || !info.center) return false;
+    if (std::abs(*info.radius - size) <= tolerance) section_centres.push_back(*info.center);
+  }
+  if (section_centres.size() < 2) return false;
+  const auto height = [&](const Point3& p) { return core::dot(p - odd.centre, odd.along); };
+  const auto off_axis = [&](const Point3& p) {
+    const Vector3 d = p - odd.centre;
+    return core::magnitude(d - odd.along * core::dot(d, odd.along));
+  };
+  // The tube's circle: through the end sections' centres farthest off the
+  // axis (the odd round's own end arc, of the same radius, lies on it).
+  double spine = 0.0, level = 0.0;
+  for (const Point3& c : section_centres)
+    if (off_axis(c) > spine) {
+      spine = off_axis(c);
+      level = height(c);
+    }
+  if (!(spine > size + tolerance)) return false;
+  std::size_t on_spine = 0;
+  for (const Point3& c : section_centres)
+    if (std::abs(off_axis(c) - spine) <= tolerance && std::abs(height(c) - level) <= tolerance)
+      ++on_spine;
+  if (on_spine < 2) return false;
+  for (const topology::Edge& e : face.boundaries()[0])
+    for (const Point3& p : describe_edge_geometry(0, e, kSamples).samples)
+      if (std::abs(std::hypot(off_axis(p) - spine, height(p) - level) - size) > tolerance)
+        return false;
+  return true;
+}
+
 using VertexEdges = std::unordered_map<topology::VertexId, std::vector<std::uint32_t>>;
 
 VertexEdges edges_at_vertices(std::span<const topology::Edge> edges) {
@@ -268,25 +311,20 @@ std::optional<std::uint32_t> nearest_parallel(std::span<const EdgeInfo> edges, c
   return best;
 }
 
-// The rounds of another size `others` as they are made again after the
-// rest, their size and whether they are bevels (none for none): each face
-// has two rails, to faces that stay or rounds of the size taken off (a
-// strip between two planes, a ring along an arc between a plane and such a
-// round), or none (a corner patch, made again with the rounds it joins).
-// None when a face has other neighbours or no plane among its rails, or
-// when the strips between two planes are not all rounds, or all bevels, of
-// one size.
-struct LaterRounds {
-  std::vector<LaterRound> rounds;
-  double size = 0.0;
-  bool bevels = false;
-};
-
-std::optional<LaterRounds> later_rounds(const EdgeFaceIncidence& incidence,
-                                        const FaceIndexSet& others, double tolerance) {
+// The rounds `faces`, of the rounds of another size `others`, as they are
+// made again after the rest, their size and whether they are bevels (none
+// for none): each face has two rails, to faces that stay or rounds of the
+// size taken off (a strip between two planes, a ring along an arc between a
+// plane and such a round), or none (a corner patch, made again with the
+// rounds it joins). None when a face has other neighbours or no plane among
+// its rails, or when the strips between two planes are not all rounds, or
+// all bevels, of one size.
+std::optional<LaterRounds> later_rounds_of_one_size(const EdgeFaceIncidence& incidence,
+                                                    std::span<const std::uint32_t> faces,
+                                                    const FaceIndexSet& others, double tolerance) {
   LaterRounds later;
   std::optional<double> size;
-  for (std::uint32_t f : others) {
+  for (std::uint32_t f : faces) {
     std::vector<std::uint32_t> rails;
     for (std::uint32_t g : incidence.neighbours(f))
       if (!others.count(g) && std::find(rails.begin(), rails.end(), g) == rails.end())
@@ -323,7 +361,6 @@ std::optional<LaterRounds> later_rounds(const EdgeFaceIncidence& incidence,
     });
     later.rounds.push_back(std::move(round));
   }
-  if (later.rounds.empty()) return later;
   if (!size) return std::nullopt;
   later.size = *size;
   // The sharp edge under a round between faces meeting at 60° or more lies
@@ -335,6 +372,38 @@ std::optional<LaterRounds> later_rounds(const EdgeFaceIncidence& incidence,
     round.high = round.high + reach;
   }
   return later;
+}
+
+// The rounds of other sizes `others` grouped by size, the largest first:
+// each run of them joined face to face (a loop's strips, rings and corner
+// patches) has one size, and runs of one size go together. None when a run
+// has none (see above).
+std::optional<std::vector<LaterRounds>> later_rounds(const EdgeFaceIncidence& incidence,
+                                                     const FaceIndexSet& others, double tolerance) {
+  std::vector<std::uint32_t> order(others.begin(), others.end());
+  std::sort(order.begin(), order.end());
+  FaceIndexSet seen;
+  std::vector<LaterRounds> groups;
+  for (std::uint32_t start : order) {
+    if (!seen.insert(start).second) continue;
+    std::vector<std::uint32_t> run{start};
+    for (std::size_t k = 0; k < run.size(); ++k)
+      for (std::uint32_t g : incidence.neighbours(run[k]))
+        if (others.count(g) && seen.insert(g).second) run.push_back(g);
+    std::optional<LaterRounds> later = later_rounds_of_one_size(incidence, run, others, tolerance);
+    if (!later) return std::nullopt;
+    const auto same = std::find_if(groups.begin(), groups.end(), [&](const LaterRounds& group) {
+      return std::abs(group.size - later->size) <= tolerance && group.bevels == later->bevels;
+    });
+    if (same == groups.end()) {
+      groups.push_back(std::move(*later));
+    } else {
+      for (LaterRound& round : later->rounds) same->rounds.push_back(std::move(round));
+    }
+  }
+  std::stable_sort(groups.begin(), groups.end(),
+                   [](const LaterRounds& a, const LaterRounds& b) { return a.size > b.size; });
+  return groups;
 }
 
 // The selected edges `edge_ids` of `solid` found again on `healed`, the
@@ -371,7 +440,8 @@ std::optional<std::vector<std::uint32_t>> selection_on(const topology::Solid& so
 
 std::optional<SharpenedSelection> sharpen_equal_rounds_once(const topology::Solid& solid,
                                                             std::span<const std::uint32_t> edge_ids,
-                                                            double size, bool later_allowed);
+                                                            double size,
+                                                            const api::ShapeHandle* later_taken);
 
 // The rounds of another size `others` taken off first (a ring between a
 // plane and a round of the size cannot go with that round: the heal needs
@@ -385,7 +455,7 @@ std::optional<SharpenedSelection> sharpen_with_later_rounds(const topology::Soli
   const std::vector<topology::Edge> edges = solid_unique_edges(solid.boundaries());
   const double diagonal = model_diagonal(edges);
   const double tolerance = std::max(diagonal, 1.0) * kRelativeLength;
-  std::optional<LaterRounds> later = later_rounds(incidence, others, tolerance);
+  std::optional<std::vector<LaterRounds>> later = later_rounds(incidence, others, tolerance);
   if (!later) return std::nullopt;
   KernelResult<api::ShapeHandle> healed =
       heal_after_delete(solid.boundaries(), incidence, others, diagonal);
@@ -396,17 +466,20 @@ std::optional<SharpenedSelection> sharpen_with_later_rounds(const topology::Soli
       selection_on(solid, edge_ids, *without.value(), tolerance);
   if (!selection) return std::nullopt;
   std::optional<SharpenedSelection> sharp =
-      sharpen_equal_rounds_once(*without.value(), *selection, size, false);
+      sharpen_equal_rounds_once(*without.value(), *selection, size, &healed.value());
   if (!sharp) return std::nullopt;
-  sharp->later = std::move(later->rounds);
-  sharp->later_size = later->size;
-  sharp->later_bevels = later->bevels;
+  sharp->later = std::move(*later);
   return sharp;
 }
 
+// `later_taken` is the body `solid` is, once the rounds of another size have
+// been taken off it (none before): those rounds cannot be met again, and a
+// selection that meets no rounds of its size there is rounded on it as it
+// is.
 std::optional<SharpenedSelection> sharpen_equal_rounds_once(const topology::Solid& solid,
                                                             std::span<const std::uint32_t> edge_ids,
-                                                            double size, bool later_allowed) {
+                                                            double size,
+                                                            const api::ShapeHandle* later_taken) {
   const std::span<const topology::Shell> shells = solid.boundaries();
   const std::vector<topology::Edge> edges = solid_unique_edges(shells);
   const double diagonal = model_diagonal(edges);
@@ -443,6 +516,16 @@ std::optional<SharpenedSelection> sharpen_equal_rounds_once(const topology::Soli
     others.insert(f);
     return true;
   };
+  // A torus joining rounds of the size round the end of one of them.
+  const auto corner_torus_of_rounds = [&](std::uint32_t g) {
+    for (std::uint32_t h : incidence.neighbours(g)) {
+      const std::optional<RoundStrip> odd = round_strip(incidence, h, tolerance);
+      if (odd && std::abs(odd->radius - size) <= tolerance &&
+          corner_torus(incidence.faces[g], *odd, size, tolerance))
+        return true;
+    }
+    return false;
+  };
   const std::unordered_set<std::uint32_t> selected(edge_ids.begin(), edge_ids.end());
   std::vector<EdgeInfo> lines;
   for (std::uint32_t id : edge_ids) {
@@ -472,10 +555,15 @@ std::optional<SharpenedSelection> sharpen_equal_rounds_once(const topology::Soli
     }
     if (!strip_face || !take(*strip_face)) return std::nullopt;
   }
-  if (removed.empty()) return std::nullopt;
+  if (removed.empty() && others.empty()) {
+    if (!later_taken) return std::nullopt;
+    return SharpenedSelection{
+        *later_taken, std::vector<std::uint32_t>(edge_ids.begin(), edge_ids.end()), {}};
+  }
   // The rounds of this size met at the ends of those taken, across a mitre
   // or a corner ball, go too: a corner closes sharp again only when every
   // round meeting there goes. So do the rounds of another size met, whole.
+  FaceIndexSet corners;
   std::vector<std::uint32_t> open(removed.begin(), removed.end());
   open.insert(open.end(), others.begin(), others.end());
   while (!open.empty()) {
@@ -495,20 +583,24 @@ std::optional<SharpenedSelection> sharpen_equal_rounds_once(const topology::Soli
             }
             continue;
           }
-          if (corner_ball(incidence.faces[g], size, tolerance))
+          if (corner_ball(incidence.faces[g], size, tolerance)) {
             removed.insert(g);
-          else if (!take_or_later(g))
+          } else if (corner_torus_of_rounds(g)) {
+            removed.insert(g);
+            corners.insert(g);
+          } else if (!take_or_later(g))
             return std::nullopt;
           open.push_back(g);
         }
       }
   }
   if (!others.empty()) {
-    if (!later_allowed) return std::nullopt;
+    if (later_taken) return std::nullopt;
     return sharpen_with_later_rounds(solid, incidence, others, edge_ids, size);
   }
 
-  KernelResult<api::ShapeHandle> healed = heal_after_delete(shells, incidence, removed, diagonal);
+  KernelResult<api::ShapeHandle> healed =
+      heal_after_delete(shells, incidence, removed, diagonal, corners);
   if (!healed.has_value()) return std::nullopt;
   const KernelResult<const topology::Solid*> sharp = solid_from_shape(healed.value());
   if (!sharp.has_value()) return std::nullopt;
@@ -518,7 +610,7 @@ std::optional<SharpenedSelection> sharpen_equal_rounds_once(const topology::Soli
   for (std::uint32_t i = 0; i < sharp_edges.size(); ++i)
     described.push_back(describe_edge_geometry(i, sharp_edges[i], kSamples));
 
-  SharpenedSelection selection{healed.value(), {}, {}, 0.0};
+  SharpenedSelection selection{healed.value(), {}, {}};
   const auto add = [&](std::optional<std::uint32_t> id) {
     if (!id) return false;
     if (std::find(selection.edge_ids.begin(), selection.edge_ids.end(), *id) ==
@@ -546,7 +638,7 @@ std::optional<SharpenedSelection> sharpen_equal_rounds_once(const topology::Soli
 std::optional<SharpenedSelection> sharpen_equal_rounds(const topology::Solid& solid,
                                                        std::span<const std::uint32_t> edge_ids,
                                                        double size) {
-  return sharpen_equal_rounds_once(solid, edge_ids, size, true);
+  return sharpen_equal_rounds_once(solid, edge_ids, size, nullptr);
 }
 
 std::optional<std::vector<std::uint32_t>> later_round_edges(const topology::Solid& made,

@@ -6,17 +6,22 @@
 // run out where the mitre flattens, neither of which the blend along edges
 // can do, while rounding the sharp edges all at once meets in a ball there.
 // Such a selection is given again on the body with those rounds taken off
-// (and every round of that size they meet at a mitre or a corner ball):
+// (and every round of that size they meet at a mitre, a corner ball or the
+// torus where they run round a round of the other convexity, as an L
+// prism's outline round runs round its concave upright):
 // their sharp edges, and the selected edges as they run on once the rounds
 // are gone. Rounding that selection gives the body rounding everything at
 // once gives, which is the body asked for.
 //
-// Rounds (or bevels) of one other size met on the way (a box's bottom
+// Rounds (or bevels) of other sizes met on the way (a box's bottom
 // outline rounded 3 after its upright edges were rounded 5, and the top
 // outline now rounded 5; or the bottom mitres the upright edges run into)
-// go too, and are made
-// again after the rest along the edges of the body made where their planes
-// meet: the body rounding the rest at once and those after.
+// go too, and are made again after the rest, one size after another and
+// the largest first, along the edges of the body made where their planes
+// meet: the body rounding the rest at once and those after. So are rounds
+// of another size alone that the selection runs into (a pocket's floor
+// rounded 2, its upright corners now rounded 6): the body of the corners
+// rounded first and the floor after.
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -39,21 +44,28 @@ struct LaterRound {
   core::Point3 low, high;
 };
 
+// Rounds (or bevels) of one size taken off, to be made again after the
+// rest.
+struct LaterRounds {
+  std::vector<LaterRound> rounds;
+  double size = 0.0;  // their radius, or a bevel's distance
+  bool bevels = false;
+};
+
 struct SharpenedSelection {
   api::ShapeHandle body;                // the rounds taken off
   std::vector<std::uint32_t> edge_ids;  // in the numbering of `body`
-  std::vector<LaterRound> later;        // to be made again after the rest
-  double later_size = 0.0;              // their radius, or a bevel's distance
-  bool later_bevels = false;
+  std::vector<LaterRounds> later;       // made again after the rest, the largest size first
 };
 
 // None when no selected edge ends such a round (of radius `size` between
 // two flat faces, along two straight rails) or runs on tangentially into an
-// edge of one, when a selected edge is neither straight nor such an end,
+// edge of one or of a round of another size, when a selected edge is
+// neither straight nor such an end,
 // when a curved face met that way is no such round, nor a round of another
 // size, nor a face beside one, when the rounds of other sizes met have more
-// than one size, or when the rounds cannot be taken off or the edges not
-// found again.
+// than one size along one run of them, or when the rounds cannot be taken
+// off or the edges not found again.
 std::optional<SharpenedSelection> sharpen_equal_rounds(const topology::Solid& solid,
                                                        std::span<const std::uint32_t> edge_ids,
                                                        double size);

@@ -220,13 +220,18 @@ std::optional<KernelResult<api::ShapeHandle>> round_with_equal_rounds_off(
     if (!sharp) return base::Err(KernelError::invalid("no rounds of that size to take off"));
     auto made = blend_solid(*solid_from_shape(sharp->body).value(), sharp->edge_ids, label, size,
                             false, refused);
-    if (!made.has_value() || sharp->later.empty()) return made;
-    // The rounds of another size taken off with them are made again after.
-    const topology::Solid& rounded = *solid_from_shape(made.value()).value();
-    const std::optional<std::vector<std::uint32_t>> later =
-        later_round_edges(rounded, sharp->later);
-    if (!later) return base::Err(KernelError::invalid("the rounds of another size were not found"));
-    return blend_solid(rounded, *later, label, sharp->later_size, sharp->later_bevels, refused);
+    // The rounds of other sizes taken off with them are made again after,
+    // one size after another.
+    for (const LaterRounds& group : sharp->later) {
+      if (!made.has_value()) return made;
+      const topology::Solid& rounded = *solid_from_shape(made.value()).value();
+      const std::optional<std::vector<std::uint32_t>> later =
+          later_round_edges(rounded, group.rounds);
+      if (!later)
+        return base::Err(KernelError::invalid("the rounds of another size were not found"));
+      made = blend_solid(rounded, *later, label, group.size, group.bevels, refused);
+    }
+    return made;
   });
   if (!built.has_value()) return std::nullopt;
   return built;

@@ -30,8 +30,10 @@ KernelResult<std::vector<ShellSelection>> select_body_edges(const topology::Soli
 
 // The driver, on the exact solid (edge ids in the body's numbering). A
 // round refused there that runs along or into rounds of its own size is
-// built with those rounds taken off and made again with it; a run-on into
-// rounds of another size names their size when a round of it builds.
+// built with those rounds taken off and made again with it; one that runs
+// into rounds of another size, with those taken off and made again after
+// it; where that does not build either, a run-on into rounds of another
+// size names their size when a round of it builds.
 KernelResult<api::ShapeHandle> fillet_chamfer_solid(const topology::Solid& solid,
                                                     std::span<const std::uint32_t> edge_ids,
                                                     std::string_view label, double size, bool chamfer);

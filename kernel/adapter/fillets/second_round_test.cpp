@@ -52,6 +52,12 @@ EdgeTest upright_below(double z) {
     return upright(e) && std::min(e.front().point().z, e.back().point().z) < z;
   };
 }
+// The upright edges standing above `z` (a pocket's over its floor at z).
+EdgeTest upright_above(double z) {
+  return [z](const topology::Edge& e) {
+    return upright(e) && std::min(e.front().point().z, e.back().point().z) > z - 1e-9;
+  };
+}
 // The mitre where two loop rounds meet at a corner rises across all three
 // axes.
 bool mitre(const topology::Edge& e) {
@@ -84,7 +90,7 @@ void expect_sound_and_exported(const api::ShapeHandle& body) {
   const auto back = ops.mass_properties(read.value().bodies[0].shape);
   ASSERT_TRUE(back.has_value()) << back.error();
   const double volume = volume_of(body);
-  EXPECT_NEAR(back.value().volume, volume, 1e-6 * volume);
+  EXPECT_NEAR(back.value().volume, volume, 1e-7 * volume);
 }
 
 api::ShapeHandle block(double a, double b, double c) {
@@ -265,8 +271,6 @@ TEST(SecondRound, RoundsRunningIntoRoundsOfAnotherSizeNameTheSizeThatBuilds) {
        kRunOut},
       {"60 x 40 x 30, loops 5, uprights 4.5", [] { return block(60, 40, 30); }, loops, upright, 5,
        4.5, kRunOut},
-      {"60 x 40 x 30, loops 5, uprights 6", [] { return block(60, 40, 30); }, loops, upright, 5, 6,
-       "cut into them"},
       {"60 x 40 x 30, top 5, uprights 3", [] { return block(60, 40, 30); }, at_height(30), upright,
        5, 3, kRunOut},
       {"60 x 40 x 30, bottom 5, uprights 2", [] { return block(60, 40, 30); }, at_height(0),
@@ -365,6 +369,85 @@ TEST(SecondRound, AnOutlineAfterTheUprightsAndTheOtherOutlineBuilds) {
     const double expected = rounded_box(row.a, row.b, row.c, row.r, row.q, row.bevel, row.r);
     EXPECT_NEAR(volume_of(last), expected, 1e-9 * expected);
     expect_sound_and_exported(last);
+  }
+}
+
+// The face of `body` whose edges all lie at height z.
+std::uint32_t face_at_height(const api::ShapeHandle& body, double z) {
+  std::uint32_t f = 0;
+  for (const topology::Face& face : solid_of(body).boundaries()[0].faces) {
+    bool level = true;
+    face.for_each_walked_edge([&](const topology::Edge& e) { level = level && at_height(z)(e); });
+    if (level) return f;
+    ++f;
+  }
+  ADD_FAILURE() << "no face at height " << z;
+  return 0;
+}
+
+// Upright corners rounded r after an outline rounded q < r that they run
+// into: the body the corners rounded first and the outline after give,
+// which builds. A pocket's floor, an enclosure's bottom (shelled open at the
+// top after, with walls thinner and thicker than q) and a box's loops, or
+// its two outlines rounded with two sizes; each against the rounded box of
+// the uprights and outlines (see rounded_box), a shell's cavity the box
+// moved in by its wall.
+TEST(SecondRound, UprightsIntoASmallerOutlineRoundAreTheCornersFirstBody) {
+  struct Row {
+    const char* name;
+    std::function<api::ShapeHandle()> body;
+    EdgeTest outline, corners;
+    double q, r;
+    double wall;  // shelled open at its top after, when not 0
+    double top;
+    double expected;
+    EdgeTest top_outline = nullptr;  // rounded q_top after `outline`, when given
+    double q_top = 0;
+  };
+  const EdgeTest loops = [](const topology::Edge& e) { return !upright(e); };
+  const double plate = 80 * 60 * 20, small_plate = 50 * 50 * 10;
+  const Row rows[] = {
+      {"pocket 40 x 30 x 10, floor 2, corners 6", [] { return pocketed(80, 60, 20, 40, 30, 10); },
+       at_height(10), upright_above(10), 2, 6, 0, 0,
+       plate - rounded_box(40, 30, 10, 6, 2, false, 0)},
+      {"pocket 30 x 30 x 6, floor 1.5, corners 4", [] { return pocketed(50, 50, 10, 30, 30, 6); },
+       at_height(4), upright_above(4), 1.5, 4, 0, 0,
+       small_plate - rounded_box(30, 30, 6, 4, 1.5, false, 0)},
+      {"100 x 70 x 30, bottom 3, uprights 8", [] { return block(100, 70, 30); }, at_height(0),
+       upright, 3, 8, 0, 0, rounded_box(100, 70, 30, 8, 3, false, 0)},
+      {"100 x 70 x 30, bottom 3, uprights 8, shelled 2", [] { return block(100, 70, 30); },
+       at_height(0), upright, 3, 8, 2, 30,
+       rounded_box(100, 70, 30, 8, 3, false, 0) - rounded_box(96, 66, 28, 6, 1, false, 0)},
+      {"80 x 50 x 25, bottom 1, uprights 4, shelled 1.5", [] { return block(80, 50, 25); },
+       at_height(0), upright, 1, 4, 1.5, 25,
+       rounded_box(80, 50, 25, 4, 1, false, 0) - rounded_box(77, 47, 23.5, 2.5, 0, false, 0)},
+      {"60 x 40 x 30, loops 5, uprights 6", [] { return block(60, 40, 30); }, loops, upright, 5, 6,
+       0, 0, rounded_box(60, 40, 30, 6, 5, false, 5)},
+      {"60 x 40 x 30, top 2, uprights 5", [] { return block(60, 40, 30); }, at_height(30), upright,
+       2, 5, 0, 0, rounded_box(60, 40, 30, 5, 0, false, 2)},
+      {"60 x 40 x 30, bottom 3, top 5, uprights 6", [] { return block(60, 40, 30); }, at_height(0),
+       upright, 3, 6, 0, 0, rounded_box(60, 40, 30, 6, 3, false, 5), at_height(30), 5},
+      {"100 x 70 x 30, bottom 3, top 1, uprights 8", [] { return block(100, 70, 30); },
+       at_height(0), upright, 3, 8, 0, 0, rounded_box(100, 70, 30, 8, 3, false, 1), at_height(30),
+       1},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const api::ShapeHandle body = row.body();
+    const auto outlines = [&row](api::ShapeHandle made) {
+      made = rounded(made, row.outline, row.q);
+      return row.top_outline ? rounded(made, row.top_outline, row.q_top) : made;
+    };
+    api::ShapeHandle done = rounded(outlines(body), row.corners, row.r);
+    const api::ShapeHandle corners_first = outlines(rounded(body, row.corners, row.r));
+    EXPECT_EQ(face_count(done), face_count(corners_first));
+    if (row.wall > 0) {
+      const auto shelled = shell_operation(done, row.wall, Ids{face_at_height(done, row.top)});
+      ASSERT_TRUE(shelled.has_value()) << shelled.error();
+      done = shelled.value();
+    }
+    EXPECT_NEAR(volume_of(done), row.expected, 1e-9 * row.expected);
+    expect_sound_and_exported(done);
   }
 }
 

@@ -11,11 +11,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <functional>
 #include <numbers>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -50,7 +52,7 @@ constexpr double kPi = std::numbers::pi;
 // Relative bound on a volume against its section integral, and on a STEP
 // file's volume against the body's.
 constexpr double kVolumeBound = 1e-9;
-constexpr double kExportBound = 1e-6;
+constexpr double kExportBound = 1e-7;
 // How far an exported edge may lie from either of its faces (mm).
 constexpr double kEdgeGap = 1e-6;
 
@@ -141,15 +143,35 @@ Outline you(double a, double b, double p, double q) {
           2 * (a + b + q)};
 }
 
+// A T: an a × b bar on a stem p wide and q high, centred under it.
+Outline tee(double a, double b, double p, double q) {
+  const double l = (a - p) / 2, m = (a + p) / 2;
+  return {{{l, 0}, {m, 0}, {m, q}, {a, q}, {a, q + b}, {0, q + b}, {0, q}, {l, q}},
+          a * b + p * q,
+          2 * (a + b + q)};
+}
+// A Z: an a × b bar from the origin, a p × q one ending at (c, d) over it,
+// and the p wide upright joining them, with p < a, p < c and b < d − q.
+Outline zed(double a, double b, double c, double d, double p, double q) {
+  const double x0 = a - p, y1 = d - q;
+  return {{{0, 0}, {a, 0}, {a, y1}, {c, y1}, {c, d}, {x0, d}, {x0, b}, {0, b}},
+          a * b + p * (y1 - b) + (c - x0) * q,
+          2 * (c + d)};
+}
+
 // The section integral above for an outline of right-angled corners: each
 // corner, convex or concave, shortens it by (2 − π/2) r; convex ones outnumber
 // concave ones by four, each taking (1 − π/4) r² of area and each concave one
-// giving that back.
-double rounded_prism_volume(const Outline& o, double h, double r, double q) {
+// giving that back. The bottom outline rounded `q_bottom` shrinks the
+// sections over it as the top's do.
+double rounded_prism_volume(const Outline& o, double h, double r, double q, double q_bottom = 0) {
   const double n = static_cast<double>(o.corners.size());
   const double a0 = o.area - (4 - kPi) * r * r;
   const double p0 = o.length - n * (2 - kPi / 2) * r;
-  return a0 * h - p0 * q * q * (1 - kPi / 4) + kPi * q * q * q * (5.0 / 3 - kPi / 2);
+  const auto shrinkage = [&](double s) {
+    return -p0 * s * s * (1 - kPi / 4) + kPi * s * s * s * (5.0 / 3 - kPi / 2);
+  };
+  return a0 * h + shrinkage(q) + shrinkage(q_bottom);
 }
 
 // The upright edges (among them the concave ones) and the top outline of L
@@ -188,17 +210,24 @@ TEST(SectionedRounds, PrismsRoundedAlongConcaveUprightsMatchTheirSections) {
 // A p × w boss of height hb on an a × b × c plate, its upright edges rounded
 // r and its foot (concave) rounded q ≤ r: at a height t over the plate, the
 // rounded outline moved outwards by the same d, of area A0 + P0 d + π d².
+// Its top outline rounded r in a third feature shrinks the sections under
+// it as a prism's (the foot's torus corners taken off with the rounds).
 TEST(SectionedRounds, BossesRoundedAlongTheirFootMatchTheirSections) {
   struct Row {
     const char* name;
     double a, b, c, p, w, hb, r, q;
     bool one_feature;
+    bool top = false;
   };
   const Row rows[] = {
       {"boss 30 x 20 x 10 on 60 x 50 x 8, 4, one feature", 60, 50, 8, 30, 20, 10, 4, 4, true},
       {"boss 30 x 20 x 10 on 60 x 50 x 8, 4, two features", 60, 50, 8, 30, 20, 10, 4, 4, false},
       {"boss 24 x 24 x 6 on 50 x 40 x 5, 2.5, one feature", 50, 40, 5, 24, 24, 6, 2.5, 2.5, true},
       {"boss 30 x 20 x 10 on 60 x 50 x 8, uprights 4, foot 2", 60, 50, 8, 30, 20, 10, 4, 2, false},
+      {"boss 30 x 20 x 10 on 60 x 50 x 8, uprights, foot, top 4", 60, 50, 8, 30, 20, 10, 4, 4,
+       false, true},
+      {"boss 24 x 24 x 6 on 50 x 40 x 5, uprights, foot, top 2.5", 50, 40, 5, 24, 24, 6, 2.5, 2.5,
+       false, true},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -218,14 +247,16 @@ TEST(SectionedRounds, BossesRoundedAlongTheirFootMatchTheirSections) {
       };
       return level(e) && inside(e.front().point()) && inside(e.back().point());
     };
-    const api::ShapeHandle done = row.one_feature
-                                      ? rounded(body, either(boss_upright, foot), row.r)
-                                      : rounded(rounded(body, boss_upright, row.r), foot, row.q);
+    api::ShapeHandle done = row.one_feature
+                                ? rounded(body, either(boss_upright, foot), row.r)
+                                : rounded(rounded(body, boss_upright, row.r), foot, row.q);
+    if (row.top) done = rounded(done, at_height(row.c + row.hb), row.r);
     const double r = row.r, q = row.q;
     const double a0 = row.p * row.w - (4 - kPi) * r * r;
     const double p0 = 2 * (row.p + row.w) - 4 * (2 - kPi / 2) * r;
-    const double expected = row.a * row.b * row.c + a0 * row.hb + p0 * q * q * (1 - kPi / 4) +
-                            kPi * q * q * q * (5.0 / 3 - kPi / 2);
+    double expected = row.a * row.b * row.c + a0 * row.hb + p0 * q * q * (1 - kPi / 4) +
+                      kPi * q * q * q * (5.0 / 3 - kPi / 2);
+    if (row.top) expected += -p0 * r * r * (1 - kPi / 4) + kPi * r * r * r * (5.0 / 3 - kPi / 2);
     EXPECT_NEAR(volume_of(done), expected, kVolumeBound * expected);
     expect_sound_and_exported(done);
   }
@@ -440,5 +471,100 @@ INSTANTIATE_TEST_SUITE_P(
         DraftedEnclosure{2, 5, 2, 1, Opening::Front, nullptr, true},
         DraftedEnclosure{3, 5, 2, 2, Opening::Top, nullptr, true},
         DraftedEnclosure{1, 5, 2, 2, Opening::None, nullptr, true}));
+
+}  // namespace vantorel::kernel::adapter::sectioned_rounds_tests
+
+namespace vantorel::kernel::adapter::sectioned_rounds_tests {
+
+// L, U, T and Z prisms rounded in three features, each with one size or the
+// outlines with another: the uprights (two of them concave) and both
+// outlines in each order. Where an outline's round ran round a concave
+// upright's it left a torus at the corner, which the last feature takes off
+// with the rounds of its size to round them all again at once.
+TEST(SectionedRounds, PrismsRoundedInThreeFeaturesMatchTheirSections) {
+  enum class Order { kUprightsBottomTop, kUprightsTopBottom, kBottomUprightsTop };
+  struct Row {
+    const char* name;
+    Outline outline;
+    double r, q_top, q_bottom;
+    Order order;
+  };
+  const Outline l = ell(60, 40, 30, 20), u = you(60, 40, 20, 25), t = tee(60, 15, 20, 25),
+                z = zed(30, 15, 50, 35, 10, 15);
+  const Row rows[] = {
+      {"L, 4", l, 4, 4, 4, Order::kUprightsBottomTop},
+      {"L, 2", l, 2, 2, 2, Order::kUprightsBottomTop},
+      {"L, 0.5", l, 0.5, 0.5, 0.5, Order::kUprightsBottomTop},
+      {"L, 6, top first", l, 6, 6, 6, Order::kUprightsTopBottom},
+      {"L, 3, bottom first", l, 3, 3, 3, Order::kBottomUprightsTop},
+      {"L, uprights 5, bottom 2, top 5", l, 5, 5, 2, Order::kUprightsBottomTop},
+      {"U, 4", u, 4, 4, 4, Order::kUprightsBottomTop},
+      {"U, 6", u, 6, 6, 6, Order::kUprightsBottomTop},
+      {"U, 1.5, bottom first", u, 1.5, 1.5, 1.5, Order::kBottomUprightsTop},
+      {"T, 3", t, 3, 3, 3, Order::kUprightsBottomTop},
+      {"T, 6, top first", t, 6, 6, 6, Order::kUprightsTopBottom},
+      {"T, uprights 4, top 1.5, bottom 4", t, 4, 1.5, 4, Order::kUprightsTopBottom},
+      {"Z, 2.5", z, 2.5, 2.5, 2.5, Order::kUprightsBottomTop},
+      {"Z, 5, bottom first", z, 5, 5, 5, Order::kBottomUprightsTop},
+      {"Z, 0.8, top first", z, 0.8, 0.8, 0.8, Order::kUprightsTopBottom},
+  };
+  constexpr double h = 20;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const struct {
+      EdgeTest edges;
+      double size;
+    } uprights{upright, row.r}, bottom{at_height(0), row.q_bottom}, top{at_height(h), row.q_top};
+    api::ShapeHandle body = prism(row.outline.corners, h);
+    const auto steps = row.order == Order::kUprightsBottomTop   ? std::array{uprights, bottom, top}
+                       : row.order == Order::kUprightsTopBottom ? std::array{uprights, top, bottom}
+                                                                : std::array{bottom, uprights, top};
+    for (const auto& step : steps) body = rounded(body, step.edges, step.size);
+    const double expected = rounded_prism_volume(row.outline, h, row.r, row.q_top, row.q_bottom);
+    EXPECT_NEAR(volume_of(body), expected, kVolumeBound * expected);
+    if (std::string_view(row.name) == "L, 4") {
+      EXPECT_NEAR(expected, 34461.1485105, 1e-7);
+    }
+    expect_sound_and_exported(body);
+  }
+}
+
+}  // namespace vantorel::kernel::adapter::sectioned_rounds_tests
+
+namespace vantorel::kernel::adapter::sectioned_rounds_tests {
+
+// An outline of an L, U, T or Z prism rounded q, or both outlines with two
+// sizes, then its uprights (two of them concave) r > q, which run into
+// them: the body the uprights rounded first and the outlines after give.
+TEST(SectionedRounds, UprightsAfterASmallerOutlineMatchTheirSections) {
+  struct Row {
+    const char* name;
+    Outline outline;
+    double r, q;
+    bool top;
+    double q_other = 0;  // the other outline's round, made second
+  };
+  const Row rows[] = {
+      {"L, bottom 2, uprights 5", ell(60, 40, 30, 20), 5, 2, false},
+      {"L, top 2, uprights 5", ell(60, 40, 30, 20), 5, 2, true},
+      {"U, top 1, uprights 4", you(60, 40, 20, 25), 4, 1, true},
+      {"U, bottom 3, uprights 6", you(60, 40, 20, 25), 6, 3, false},
+      {"T, bottom 0.5, uprights 2", tee(60, 15, 20, 25), 2, 0.5, false},
+      {"Z, top 1.5, uprights 3", zed(30, 15, 50, 35, 10, 15), 3, 1.5, true},
+      {"L, bottom 2, top 3, uprights 5", ell(60, 40, 30, 20), 5, 2, false, 3},
+      {"U, top 1, bottom 2.5, uprights 4", you(60, 40, 20, 25), 4, 1, true, 2.5},
+  };
+  constexpr double h = 20;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const api::ShapeHandle body = prism(row.outline.corners, h);
+    api::ShapeHandle done = rounded(body, at_height(row.top ? h : 0), row.q);
+    if (row.q_other > 0) done = rounded(done, at_height(row.top ? 0 : h), row.q_other);
+    done = rounded(done, upright, row.r);
+    const double expected = rounded_prism_volume(row.outline, h, row.r, row.q, row.q_other);
+    EXPECT_NEAR(volume_of(done), expected, kVolumeBound * expected);
+    expect_sound_and_exported(done);
+  }
+}
 
 }  // namespace vantorel::kernel::adapter::sectioned_rounds_tests
