@@ -15,11 +15,14 @@ made to lead to another part: the client's and the MCP server's saves are refuse
 left as it was; an assistant's close while the question is up takes the question with the model, and the window
 says the work is in the close's snapshot (read from the recovery folder). A FIFO or a folder in the file's place is
 refused in its own words with no question; a 2 GiB file is asked about, and Save anyway writes over it.
-Recovery: parts u and v saved, changed and kept by a snapshot; kill -9; another program renames another part over
-u.vtpt and writes v.vtpt in place. The offer says both files changed on disk; Recover all; Ctrl+S of the
-recovered u asks, and Cancel leaves the other program's file as it is.
+Recovery: parts u, v, w and x saved, changed and kept by a snapshot; kill -9; another program renames another part
+over u.vtpt and w.vtpt and writes v.vtpt in place; the records of w and x lose their stamps (as an older run's
+would), x its content key too. The offer says all four files changed on disk (x's is not known to be the
+snapshot's); Recover all; Ctrl+S of the recovered u asks, and Cancel leaves the other program's file as it is; a
+client's save of v, w and x is refused, each file left as it is.
 Run as: changed_files_e2e.py <vantorel-desktop> (under xvfb-session).
 """
+import glob
 import json
 import os
 import stat
@@ -302,22 +305,36 @@ def recovered_over_changed_files(session):
     desktop = session.start(name="crashing")
     control = desktop.control()
     files = {}
-    for name in ("u", "v"):
+    models = {}
+    for name in ("u", "v", "w", "x"):
         model, path = part_with_file(control, profile, name)
         control.call("apply_operations", {"modelId": model, "ops": grow(f"kept_{name}")})
         kept = desktop.invoke("recovery_snapshot", {"modelId": model})
         check("ok" in kept, f"no snapshot of {name}: {kept}")
         files[name] = path
+        models[name] = model
     others = {name: theirs(control, profile, f"other_{name}", f"o_{name}") for name in files}
     control.close()
-    step("kill -9; another program renames a part over u.vtpt and writes v.vtpt in place")
+    step("kill -9; another program renames a part over u.vtpt and w.vtpt and writes v.vtpt in place; the records of "
+         "w and x lose their stamps (as an older run's), x its content key too")
     desktop.kill()
     renamed_over(files["u"], others["u"])
     written_in_place(files["v"], others["v"])
+    renamed_over(files["w"], others["w"])
+    for name, dropped in (("w", ("sourceStamp",)), ("x", ("sourceStamp", "sourceContentKey"))):
+        path = glob.glob(os.path.join(profile.app_folder, "recovery", "*", f"{models[name]}.json"))[0]
+        with open(path) as f:
+            record = json.load(f)
+        for field in dropped:
+            check(field in record, f"the record of {name} has no {field}: {record}")
+            del record[field]
+        with open(path, "w") as f:
+            json.dump(record, f)
     desktop = session.start(name="recovering")
     control = desktop.control()
     text = desktop.recovery_offer()
-    check(text.count("the file changed on disk since") == 2, f"the offer: {text}")
+    # x's file is as it was, but its record cannot tell: not known to be the snapshot's.
+    check(text.count("the file changed on disk since") == 4, f"the offer: {text}")
     desktop.click_text(f"{OFFER} button", "Recover all")
     held = {}
     for name in files:
@@ -331,10 +348,12 @@ def recovered_over_changed_files(session):
     question(desktop, "Ctrl+S of the recovered u asks before writing over u.vtpt")
     answer(desktop, "Cancel")
     check(read(files["u"]) == others["u"], "the recovered u was saved over the other program's part")
-    refused = control.request("save_part", {"modelId": held["v"], "path": files["v"]})
-    check("error" in refused and "changed on disk" in refused["error"].get("message", ""),
-          f"the client's save of the recovered v answered {refused}")
-    check(read(files["v"]) == others["v"], "the recovered v was saved over the other program's part")
+    for name in ("v", "w", "x"):
+        before = read(files[name])
+        refused = control.request("save_part", {"modelId": held[name], "path": files[name]})
+        check("error" in refused and "changed on disk" in refused["error"].get("message", ""),
+              f"the client's save of the recovered {name} answered {refused}")
+        check(read(files[name]) == before, f"the recovered {name} was saved over the file at its path")
     control.close()
 
 
