@@ -101,4 +101,13 @@ bool is_valid_utf8(std::string_view text) noexcept {
   return true;
 }
 
+std::string quoted_head(std::string_view text) {
+  if (text.size() <= kQuotedHeadBytes) return std::string(text);
+  std::size_t end = kQuotedHeadBytes;
+  // Back to the first byte of the character at the cut (continuation bytes
+  // are 10xxxxxx).
+  while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+  return std::string(text.substr(0, end)) + "\u2026";
+}
+
 }  // namespace vantorel::base

@@ -12,6 +12,13 @@ bool is_valid_utf8(std::string_view text) noexcept;
 // (a truncated sequence is one replacement, a stray byte another).
 std::string lossy_utf8(std::string_view bytes);
 
+// How much of an input a refusal quotes: enough to find the place, never the
+// whole of a long input (a 10 MB text echoed back could not be sent).
+inline constexpr std::size_t kQuotedHeadBytes = 120;
+// `text` when it has at most kQuotedHeadBytes; else its first bytes, cut
+// before a character that would be split, and "…".
+std::string quoted_head(std::string_view text);
+
 // Appends the UTF-8 form of a scalar value (the caller keeps it below
 // U+110000 and outside the surrogates).
 inline void append_utf8(std::string& out, char32_t c) {

@@ -62,5 +62,21 @@ TEST(LossyUtf8, EachMaximalIllFormedPartBecomesOneReplacement) {
   for (const auto& [in, want] : cases) EXPECT_EQ(lossy_utf8(in), want);
 }
 
+// A refusal quotes the whole of a short text, and a head of a long one cut
+// where no character is split.
+TEST(Utf8Test, QuotedHeadsOfLongTexts) {
+  const std::string x(kQuotedHeadBytes, 'x');
+  const std::string ellipsis = "\u2026";
+  const std::pair<std::string, std::string> cases[] = {
+      {"w/2", "w/2"},
+      {x, x},
+      {x + "y", x + ellipsis},
+      {std::string(10'000'000, 'n'), std::string(kQuotedHeadBytes, 'n') + ellipsis},
+      // A two-byte character across the cut is left out whole.
+      {x.substr(1) + "\u00e9" + "tail", x.substr(1) + ellipsis},
+  };
+  for (const auto& [in, want] : cases) EXPECT_EQ(quoted_head(in), want) << in.size();
+}
+
 }  // namespace
 }  // namespace vantorel::base

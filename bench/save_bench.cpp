@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/json/json.hpp"
+#include "bench/bench_support.hpp"
 #include "core/document/opening/open_by_extension.hpp"
 #include "core/document/saving/save_part.hpp"
 #include "core/document/store/part_opening.hpp"
@@ -98,6 +99,42 @@ void BM_SavePartReusingTheCache(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_SavePartReusingTheCache)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A save back onto the part's file after another program put a 500 MiB
+// file there: the save is refused as changed once the file's bytes are
+// keyed, and the memory that costs at its peak above what was resident is
+// reported (the key is taken through a fixed buffer, so a few MB; reading
+// the whole file took its size). The file is sparse: no disk is used.
+void BM_SaveRefusedOverA500MiBFile(benchmark::State& state) {
+  SaveFixture& f = save_fixture();
+  const fs::path path = f.folder / "large.vtpt";
+  const fs::path incoming = f.folder / "large.incoming";
+  if (!doc::save_part(*f.store, f.id, path.string())) {
+    state.SkipWithError("the part could not be saved");
+    return;
+  }
+  constexpr std::uintmax_t kLarge = 500u << 20;
+  double peak = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::ofstream(incoming, std::ios::binary) << "theirs";
+    fs::resize_file(incoming, kLarge);
+    fs::rename(incoming, path);
+    const double before = vantorel::bench::resident_megabytes_reset();
+    state.ResumeTiming();
+    auto saved = doc::save_part(*f.store, f.id, path.string());
+    if (saved || saved.error().message.find(doc::kChangedOnDisk) == std::string::npos)
+      state.SkipWithError("the save over the large file was not refused as changed");
+    peak = vantorel::bench::status_megabytes("VmHWM") - before;
+  }
+  fs::remove(path);
+  state.counters["file_MiB"] = static_cast<double>(kLarge >> 20);
+  state.counters["added_peak_MB"] = peak;
+}
+BENCHMARK(BM_SaveRefusedOverA500MiBFile)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3);
 
 // One cube part placed n times, n chosen for about `mb` megabytes of text.
 std::string placed_cubes(std::size_t mb) {

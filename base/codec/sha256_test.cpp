@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace vantorel::base::codec {
 namespace {
 
@@ -19,6 +21,22 @@ TEST(Sha256Test, KnownVectors) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(sha256_hex(c.input), c.digest) << c.input.substr(0, 20);
+  }
+}
+
+// Pieces of every size, the empty one included, give the digest of the whole;
+// a finished stream starts again empty.
+TEST(Sha256Test, StreamOfPiecesGivesTheDigestOfTheWhole) {
+  const std::string whole = std::string(70000, 'q') + "tail";
+  const auto bytes = std::span(reinterpret_cast<const std::uint8_t*>(whole.data()), whole.size());
+  for (const std::size_t piece :
+       {std::size_t{1}, std::size_t{63}, std::size_t{64}, std::size_t{65536}, whole.size()}) {
+    Sha256Stream stream;
+    stream.add({});
+    for (std::size_t at = 0; at < bytes.size(); at += piece)
+      stream.add(bytes.subspan(at, std::min(piece, bytes.size() - at)));
+    EXPECT_EQ(stream.finish(), sha256(whole)) << piece;
+    EXPECT_EQ(to_lower_hex(stream.finish()), sha256_hex("")) << piece;
   }
 }
 

@@ -173,3 +173,31 @@ describe("a faceted scan of 150,000 triangles", () => {
     scanEngine.loadBody("m/scan", mesh, { prepared: next.value });
   });
 });
+
+// An assembly of 50 faceted tori of 4,800 triangles each (240,000 in all), as
+// 50 imported components open. The page's longest hold: before, every
+// component made ready and loaded in one go; now each made ready in slices of
+// the page's time (a slice ends within a step of its 8 ms budget), then all
+// loaded at once, the hold that is left.
+const torus = facetedScanBuffer(4800);
+const { e: assemblyEngine } = captureEngine();
+const components = Array.from({ length: 50 }, () => readKdmMesh(torus));
+const made = components.map((mesh) => {
+  const steps = meshPreparationSteps(mesh);
+  let next = steps.next();
+  while (!next.done) next = steps.next();
+  return next.value;
+});
+
+describe("an assembly of 50 faceted tori of 4,800 triangles", () => {
+  bench("every component made ready and loaded in one go (the hold before)", () => {
+    components.forEach((mesh, i) => assemblyEngine.loadBody(`a/c${i}`, mesh));
+  });
+  bench("the components made ready in slices loaded together (the longest hold now)", () => {
+    components.forEach((mesh, i) => assemblyEngine.loadBody(`a/c${i}`, mesh, { prepared: made[i]! }));
+  });
+  bench("one step of a component's preparation (what a slice overshoots its budget by)", () => {
+    const steps = meshPreparationSteps(components[0]!);
+    steps.next();
+  });
+});

@@ -10,17 +10,26 @@ answered writes the model; a drawing's Ctrl+S asks the same. After a Save As els
 back onto it is refused with a sentence. The close and quit questions: Ctrl+W and File > Exit on a changed part
 whose file another program wrote in place (or renamed over); Save asks the same question, and Save anyway
 saves and the close or quit goes on.
-Recovery: parts u and v saved, changed and kept by a snapshot; kill -9; another program renames another part over
-u.vtpt and writes v.vtpt in place. The offer says both files changed on disk; Recover all; Ctrl+S of the
-recovered u asks, and Cancel leaves the other program's file as it is.
+Other targets: a changed part whose file another program replaced by a link to another part, or whose link it
+made to lead to another part: the client's and the MCP server's saves are refused and Ctrl+S asks, the other part
+left as it was; an assistant's close while the question is up takes the question with the model, and the window
+says the work is in the close's snapshot (read from the recovery folder). A FIFO or a folder in the file's place is
+refused in its own words with no question; a 2 GiB file is asked about, and Save anyway writes over it.
+Recovery: parts u, v, w and x saved, changed and kept by a snapshot; kill -9; another program renames another part
+over u.vtpt and w.vtpt and writes v.vtpt in place; the records of w and x lose their stamps (as an older run's
+would), x its content key too. The offer says all four files changed on disk (x's is not known to be the
+snapshot's); Recover all; Ctrl+S of the recovered u asks, and Cancel leaves the other program's file as it is; a
+client's save of v, w and x is refused, each file left as it is.
 Run as: changed_files_e2e.py <vantorel-desktop> (under xvfb-session).
 """
+import glob
 import json
 import os
+import stat
 import subprocess
 
-from e2e_harness import (check, feature_ids, focus_view, grow, key, models_of, part_with_file, renamed_over,
-                         saved_elsewhere, scenario, step, wait_for, window_session, written_in_place)
+from e2e_harness import (Mcp, check, feature_ids, focus_view, grow, key, models_of, part_with_file, recovery_record,
+                         renamed_over, saved_elsewhere, scenario, step, wait_for, window_session, written_in_place)
 
 ASKED = "[role=alertdialog][aria-label$=\" changed on disk\"]"
 CLOSE = "[role=dialog][aria-label=\"Close with unsaved changes?\"]"
@@ -191,27 +200,141 @@ def questions_save(desktop, control, profile, session):
     check(b"mine9" in read(path), "the quit's Save anyway did not write Nine")
 
 
+def watch_toasts(desktop, text):
+    """From now on, the page records whether a toast holding `text` comes."""
+    desktop.evaluate("(() => { window.__told = false; window.__watch?.disconnect();"
+                     " window.__watch = new MutationObserver((changes) => { for (const c of changes) for (const n of c.addedNodes)"
+                     f" if ((n.textContent || '').includes({json.dumps(text)})) window.__told = true; }});"
+                     " window.__watch.observe(document.body, { childList: true, subtree: true }); return true; })()")
+
+
+def refused_as_changed(answer):
+    return "error" in answer and "changed on disk" in answer["error"].get("message", "")
+
+
+def mcp_save(program, profile, model, path):
+    mcp = Mcp(program, profile)
+    try:
+        answer = mcp.request("tools/call", {"name": "save_part", "arguments": {"model_id": model, "path": path}})
+        return "".join(c.get("text", "") for c in answer.get("result", {}).get("content", []))
+    finally:
+        mcp.close()
+
+
+def other_targets(desktop, control, profile, program):
+    """Paths that now reach another file, and things no save can write over."""
+    for change in ("replaced by a link to another part", "its link made to lead to another part"):
+        step(f"a changed part whose file is {change}")
+        name = "Linked" if change.startswith("replaced") else "Through"
+        model, path = part_with_file(control, profile, name)
+        other = profile.path(f"{name} theirs.vtpt")
+        with open(other, "wb") as f:
+            f.write(theirs(control, profile, f"{name}_theirs", "t_link"))
+        if change.startswith("replaced"):
+            os.remove(path)
+            os.symlink(other, path)
+        else:
+            # The model opened and saved through a link, which another program then points elsewhere.
+            link = profile.path(f"{name} link.vtpt")
+            os.symlink(path, link)
+            control.call("save_part", {"modelId": model, "path": link})
+            os.remove(link)
+            os.symlink(other, link)
+            path = link
+        control.call("apply_operations", {"modelId": model, "ops": grow("mine_link")})
+        before = read(other)
+        refused = control.request("save_part", {"modelId": model, "path": path})
+        check(refused_as_changed(refused), f"{change}: the client's save answered {refused}")
+        said = mcp_save(program, profile, model, path)
+        check("changed on disk" in said, f"{change}: the MCP save answered {said[:400]}")
+        check(read(other) == before, f"{change}: a save wrote over the other part")
+        # A save through the link took the link's name.
+        press_in_view(desktop, profile, control.call("get_model", {"modelId": model})["name"], "ctrl+s")
+        question(desktop, f"{change}: Ctrl+S asks before writing over what the path reaches")
+        check(read(other) == before, f"{change}: Ctrl+S wrote over the other part before the answer")
+        if change.startswith("replaced"):
+            step("an assistant closes the model while the question is up")
+            control.call("close_model", {"modelId": model})
+            desktop.wait_page(f"!document.querySelector({json.dumps(ASKED)})", 30, "the question goes with its model")
+            desktop.wait_page("document.body.innerText.includes('Linked was closed meanwhile; its changes are kept as a "
+                              "recovery snapshot')", 30, "the window says where the closed model's work is")
+            record = wait_for(lambda: recovery_record(profile, model), 30, "the close's snapshot is in the recovery folder")
+            check(record.get("name") == name, f"the close's snapshot: {record}")
+            check(read(other) == before, "the closed model was saved over the other part")
+        else:
+            answer(desktop, "Cancel")
+            check(read(other) == before, f"{change}: Cancel wrote over the other part")
+            control.call("close_model", {"modelId": model})
+
+    for what in ("a FIFO", "a folder"):
+        step(f"a changed part whose file another program replaced by {what}")
+        name = "Piped" if what == "a FIFO" else "Foldered"
+        model, path = part_with_file(control, profile, name)
+        control.call("apply_operations", {"modelId": model, "ops": grow("mine_pipe")})
+        os.remove(path)
+        os.mkfifo(path) if what == "a FIFO" else os.mkdir(path)
+        for overwrite in (False, True):
+            refused = control.request("save_part", {"modelId": model, "path": path, "overwrite": overwrite})
+            message = refused.get("error", {}).get("message", "")
+            check("error" in refused and "changed on disk" not in message and path in message,
+                  f"{what}, overwrite {overwrite}: the client's save answered {refused}")
+        watch_toasts(desktop, f"Could not save {name}")
+        press_in_view(desktop, profile, name, "ctrl+s")
+        desktop.wait_page("window.__told", 60, f"{what}: Ctrl+S says it could not save")
+        check(not desktop.evaluate(f"!!document.querySelector({json.dumps(ASKED)})"),
+              f"{what}: Ctrl+S asked a question no answer could make true")
+        check(stat.S_ISFIFO(os.stat(path).st_mode) if what == "a FIFO" else os.path.isdir(path),
+              f"{what} was replaced")
+        control.call("close_model", {"modelId": model})
+
+    step("a changed part whose file another program made 2 GiB (over the read cap): asked by its stamp, then written")
+    model, path = part_with_file(control, profile, "Huge")
+    control.call("apply_operations", {"modelId": model, "ops": grow("mine_huge")})
+    renamed_over(path, b"theirs")
+    os.truncate(path, 2 << 30)
+    press_in_view(desktop, profile, "Huge", "ctrl+s")
+    question(desktop, "Ctrl+S over a 2 GiB file asks")
+    answer(desktop, "Save anyway")
+    saved_with(control, model, path, "mine_huge", "Save anyway writes over the 2 GiB file")
+    desktop.wait_page(f"!document.querySelector({json.dumps(ASKED)})", 30, "the question closes")
+    control.call("close_model", {"modelId": model})
+
+
 def recovered_over_changed_files(session):
     profile = session.profile
     desktop = session.start(name="crashing")
     control = desktop.control()
     files = {}
-    for name in ("u", "v"):
+    models = {}
+    for name in ("u", "v", "w", "x"):
         model, path = part_with_file(control, profile, name)
         control.call("apply_operations", {"modelId": model, "ops": grow(f"kept_{name}")})
         kept = desktop.invoke("recovery_snapshot", {"modelId": model})
         check("ok" in kept, f"no snapshot of {name}: {kept}")
         files[name] = path
+        models[name] = model
     others = {name: theirs(control, profile, f"other_{name}", f"o_{name}") for name in files}
     control.close()
-    step("kill -9; another program renames a part over u.vtpt and writes v.vtpt in place")
+    step("kill -9; another program renames a part over u.vtpt and w.vtpt and writes v.vtpt in place; the records of "
+         "w and x lose their stamps (as an older run's), x its content key too")
     desktop.kill()
     renamed_over(files["u"], others["u"])
     written_in_place(files["v"], others["v"])
+    renamed_over(files["w"], others["w"])
+    for name, dropped in (("w", ("sourceStamp",)), ("x", ("sourceStamp", "sourceContentKey"))):
+        path = glob.glob(os.path.join(profile.app_folder, "recovery", "*", f"{models[name]}.json"))[0]
+        with open(path) as f:
+            record = json.load(f)
+        for field in dropped:
+            check(field in record, f"the record of {name} has no {field}: {record}")
+            del record[field]
+        with open(path, "w") as f:
+            json.dump(record, f)
     desktop = session.start(name="recovering")
     control = desktop.control()
     text = desktop.recovery_offer()
-    check(text.count("the file changed on disk since") == 2, f"the offer: {text}")
+    # x's file is as it was, but its record cannot tell: not known to be the snapshot's.
+    check(text.count("the file changed on disk since") == 4, f"the offer: {text}")
     desktop.click_text(f"{OFFER} button", "Recover all")
     held = {}
     for name in files:
@@ -225,17 +348,19 @@ def recovered_over_changed_files(session):
     question(desktop, "Ctrl+S of the recovered u asks before writing over u.vtpt")
     answer(desktop, "Cancel")
     check(read(files["u"]) == others["u"], "the recovered u was saved over the other program's part")
-    refused = control.request("save_part", {"modelId": held["v"], "path": files["v"]})
-    check("error" in refused and "changed on disk" in refused["error"].get("message", ""),
-          f"the client's save of the recovered v answered {refused}")
-    check(read(files["v"]) == others["v"], "the recovered v was saved over the other program's part")
+    for name in ("v", "w", "x"):
+        before = read(files[name])
+        refused = control.request("save_part", {"modelId": held[name], "path": files[name]})
+        check("error" in refused and "changed on disk" in refused["error"].get("message", ""),
+              f"the client's save of the recovered {name} answered {refused}")
+        check(read(files[name]) == before, f"the recovered {name} was saved over the file at its path")
     control.close()
 
 
 def main(program):
     # A run may name the parts it takes (comma-separated), to look at one alone.
     parts = set(filter(None, os.environ.get("CHANGED_FILES_PARTS", "").split(","))) or \
-        {"same_bytes", "asked", "drawing", "questions", "recovery"}
+        {"same_bytes", "asked", "drawing", "other_targets", "questions", "recovery"}
     with window_session(program) as session:
         desktop = session.start()
         control = desktop.control()
@@ -245,6 +370,8 @@ def main(program):
             asked_about_the_file(desktop, control, session.profile)
         if "drawing" in parts:
             drawing_asked(desktop, control, session.profile)
+        if "other_targets" in parts:
+            other_targets(desktop, control, session.profile, program)
         if "questions" in parts:
             questions_save(desktop, control, session.profile, session)
     if "recovery" in parts:

@@ -5,7 +5,8 @@ A part, an assembly and a drawing, each saved under its own name, get three
 changes, then the window's undo takes back one or all of them; Save As
 (Ctrl+Shift+S, the native save dialog) to a file of another name gives the
 model that name, clean in that file, and every undone change can be redone
-in the window, one more redo finding nothing.
+in the window, one more redo finding nothing. An assistant's save under another name sent with the window's save
+of the model's own file leaves, every round, the model named after the file it records, clean in it.
 Run as: save_as_e2e.py <vantorel-desktop> (under xvfb-session).
 """
 import json
@@ -88,6 +89,29 @@ def redo_survives(desktop, control, profile, kind, model, name, undone):
     desktop.wait_page(f"document.title === {changed}", 30, f"the redone {copy} is marked changed")
 
 
+def saves_at_once(desktop, control, profile):
+    """An assistant's save under another name sent with the window's save of the model's own file, round after
+    round: the model always ends named after the file it records, clean, and that file holds its name."""
+    model = control.call("new_part", {"name": "a0"})["modelId"]
+    control.call("apply_operations", {"modelId": model, "ops": BOX})
+    for round in range(25):
+        own = profile.path(f"a{round}.vtpt")
+        control.call("save_part", {"modelId": model, "path": own})
+        # The window's save starts and is not waited for; the assistant's follows at once.
+        desktop.evaluate(f"(window.__saved = undefined, window.__VANTOREL_HOST__.invoke('save_part', "
+                         f"{json.dumps({'modelId': model, 'path': own})}).then((v) => window.__saved = v, "
+                         "(e) => window.__saved = e), true)")
+        control.call("save_part", {"modelId": model, "path": profile.path(f"x{round}.vtpt")})
+        desktop.wait_page("window.__saved !== undefined", 60, f"round {round}: the window's save ends")
+        now = control.call("get_model", {"modelId": model})
+        recorded = os.path.basename(now.get("sourcePath", ""))
+        check(recorded == now["name"] + ".vtpt" and now.get("dirty") is False,
+              f"round {round}: the model is {now['name']!r}, records {recorded!r}, dirty {now.get('dirty')}")
+        with open(now["sourcePath"]) as f:
+            check(f'"name": "{now["name"]}"' in f.read(), f"round {round}: {recorded} holds another name")
+    control.call("close_model", {"modelId": model})
+
+
 def main(program):
     with window_session(program) as session:
         profile = session.profile
@@ -112,6 +136,9 @@ def main(program):
         desktop.activate("Sheet")
         desktop.wait_page(f"document.title === {json.dumps('Sheet' + TITLE_TAIL)}", 60, "Sheet shown, saved")
         redo_survives(desktop, control, profile, "drawing", sheet, "Sheet", 3)
+
+        step("an assistant's save under another name at the moment of the window's save")
+        saves_at_once(desktop, control, profile)
         control.close()
 
 

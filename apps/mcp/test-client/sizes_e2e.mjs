@@ -2,6 +2,8 @@
 // program: a part whose sketch holds 60,000 lines (imported from a DXF) is
 // shown cut with its counts, read back a feature and a page at a time, and
 // its solution is shown cut too; the session outlives every such answer.
+// A 10 MB name or expression is refused in a short sentence, and every later
+// call answers as before.
 // Usage: xvfb-run -a node sizes_e2e.mjs <vantorel-mcp> <vantorel-desktop>
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
@@ -87,6 +89,33 @@ await withRealDesktop(mcpProgram, desktopProgram, async ({ call, root }) => {
   assert.match(solved.note, /^The solution is \d+ bytes as text, more than one answer shows/);
   assert.match(solved.note, new RegExp(`entities ${kLines}`));
   assert.match(solved.summary, /closed region/);
+
+  // Texts of 10 MB: a part name is refused with the limit named and nothing
+  // created, a rename too; a refused expression quotes only its head. No
+  // later answer carries the text, and every call goes on.
+  const huge = 'n'.repeat(10 * 1024 * 1024);
+  const countModels = async () => (await ok('list_models', {})).split('\n').length;
+  const modelsBefore = await countModels();
+  const refusedName = await answer('new_part', { name: huge });
+  assert.equal(refusedName.isError, true, refusedName.text.slice(0, 400));
+  assert.match(refusedName.text, /the part name is 10485760 bytes long; names are limited to 1024 bytes/);
+  assert.ok(Buffer.byteLength(refusedName.text) < 4096, `${Buffer.byteLength(refusedName.text)} bytes`);
+  const refusedRename = await answer('apply_operations', { model_id: part, operations: [{ op: 'rename_part', name: huge }] });
+  assert.equal(refusedRename.isError, true);
+  assert.match(refusedRename.text, /names are limited to 1024 bytes/);
+  assert.ok(Buffer.byteLength(refusedRename.text) < 4096, `${Buffer.byteLength(refusedRename.text)} bytes`);
+  const refusedExpression = await answer('apply_operations', { model_id: part, operations: [
+    { op: 'set_parameter', name: 'w', value: 'q'.repeat(10 * 1024 * 1024) }] });
+  assert.equal(refusedExpression.isError, true);
+  assert.ok(Buffer.byteLength(refusedExpression.text) < 4096, `${Buffer.byteLength(refusedExpression.text)} bytes`);
+  assert.match(refusedExpression.text, /q{120}\u2026/);
+  for (const tool of ['vantorel_status', 'list_models']) {
+    const text = await ok(tool, {});
+    assert.ok(Buffer.byteLength(text) < 64 * 1024 && !text.includes('nnnnnnnnnnnnnnnn'), `${tool}: ${Buffer.byteLength(text)} bytes`);
+  }
+  assert.equal(await countModels(), modelsBefore);
+  await ok('render_views', { model_id: part, views: ['iso'], width: 320, height: 200 });
+  await ok('close_model', { model_id: part });
 
   // The session goes on.
   assert.match(await ok('vantorel_status', {}), /"running": true/);

@@ -6,6 +6,7 @@
 #include "core/assembly/checks/assembly_ids.hpp"
 #include "core/assembly/solver/mate_fields.hpp"
 #include "core/assembly/values/document_values.hpp"
+#include "core/part/checks/document_checks.hpp"
 #include "core/part/expr/expression.hpp"
 #include "core/part/features/import.hpp"
 #include "core/part/material/white_space.hpp"
@@ -159,6 +160,8 @@ AsmOpResult delete_parameter(AssemblyDocument& document, const DeleteParameter& 
 
 AsmOpResult rename_assembly(AssemblyDocument& document, const RenameBody& op) {
   if (part::trim_white_space(op.name).empty()) return Err(std::string("assembly name cannot be empty"));
+  if (auto long_name = part::check_document_name_length(op.name, "the assembly name"))
+    return Err(std::move(*long_name));
   document.name = op.name;
   return AsmOpApplied{};
 }

@@ -75,6 +75,8 @@ TEST(ApplyAssemblyOp, RefusalsLeaveTheDocumentUnchanged) {
   };
   const std::string long_id(65, 'a');
   const std::string add_long = R"({"op":"add_component","component":{"id":")" + long_id + R"(","source":{"path":"x.vtpt"}}})";
+  const std::string long_rename =
+      R"({"op":"rename_assembly","name":")" + std::string(1025, 'n') + R"("})";
   const Case cases[] = {
       {R"({"op":"add_component","component":{"id":"c1","source":{"path":"x.vtpt"}}})",
        "a component with id 'c1' already exists"},
@@ -91,9 +93,11 @@ TEST(ApplyAssemblyOp, RefusalsLeaveTheDocumentUnchanged) {
        "save the sub-assembly (.vtasm) first: sub-assemblies are inserted by file"},
       {R"({"op":"update_component","id":"c1","patch":{"source":{"model":"m5"}}})",
        "the assembly 'Nm5' has unsaved changes; save it first so the sub-assembly matches"},
-      {R"({"op":"update_component","id":"c1","patch":{"source":{"model":"m9"}}})", "no open model with id 'm9'"},
+      {R"({"op":"update_component","id":"c1","patch":{"source":{"model":"m9"}}})",
+       "no open model with id 'm9'"},
       {R"({"op":"update_component","id":"c1","patch":{"source":{"model":"m6"}}})",
-       "part 'Nm6' keeps imported files that an embedded copy cannot carry; save the part first, then add it"},
+       "part 'Nm6' keeps imported files that an embedded copy cannot carry; save the part first, "
+       "then add it"},
       {R"({"op":"remove_component","id":"zz"})", "no component with id 'zz'"},
       {R"({"op":"add_mate","mate":{"id":"m1","type":"fixed","a":{"component":"c1"}}})",
        "a mate with id 'm1' already exists"},
@@ -105,6 +109,8 @@ TEST(ApplyAssemblyOp, RefusalsLeaveTheDocumentUnchanged) {
       {R"({"op":"delete_parameter","name":"nothing"})", "no parameter named 'nothing'"},
       {R"({"op":"set_parameter","name":"fresh"})", "new parameter 'fresh' needs a value"},
       {R"({"op":"rename_assembly","name":"   "})", "assembly name cannot be empty"},
+      {long_rename.c_str(),
+       "the assembly name is 1025 bytes long; names are limited to 1024 bytes"},
   };
   const AssemblyDocument before = doc(comp("c1") + "," + comp("c2"), kGapMate, R"({"name":"gap","value":2})");
   for (const Case& c : cases) {

@@ -7,6 +7,7 @@
 #include "core/assembly/values/document_values.hpp"
 #include "core/document/loading/component_loader.hpp"
 #include "core/document/loading/component_verify.hpp"
+#include "core/part/checks/document_checks.hpp"
 #include "core/part/material/white_space.hpp"
 
 namespace vantorel::core::document {
@@ -87,6 +88,8 @@ base::Result<NewAssembly, OpError> new_assembly(ModelStore& store, const std::op
     document = std::move(read).value();
   }
   if (name && !part::trim_white_space(*name).empty()) document.name = *name;
+  if (auto long_name = part::check_document_name_length(document.name, "the assembly name"))
+    return base::Err(OpError::make(ErrorCode::kBadRequest, std::move(*long_name)));
   auto id = open_assembly(store, std::move(document), std::nullopt, false);
   if (!id) return base::Err(id.error());
   auto snapshot = assembly_snapshot(store, id.value());

@@ -33,6 +33,10 @@ TEST(NewAssembly, EmptyAndNamedAssemblies) {
     EXPECT_TRUE(s.report.bodies.empty());
     EXPECT_EQ(assembly::assembly_error_count(s.report), 0u);
   }
+  const auto refused = new_assembly(*store, std::string(1025, 'n'), std::nullopt);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().message,
+            "the assembly name is 1025 bytes long; names are limited to 1024 bytes");
   // Ids come from one counter, one apart when nothing else registers.
   const auto ids = store->model_ids();
   ASSERT_EQ(ids.size(), 3u);

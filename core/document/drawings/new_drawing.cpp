@@ -10,12 +10,14 @@
 #include <string>
 #include <vector>
 
+#include "base/utf8.hpp"
 #include "core/document/drawings/drawing_results.hpp"
 #include "core/document/drawings/drawing_services.hpp"
 #include "core/drawing/annotations/bom_table.hpp"
 #include "core/drawing/edit/drawing_op.hpp"
 #include "core/drawing/ops/auto_dimension.hpp"
 #include "core/drawing/records/free_id.hpp"
+#include "core/part/checks/document_checks.hpp"
 #include "core/part/material/white_space.hpp"
 
 namespace vantorel::core::document {
@@ -62,7 +64,8 @@ base::Result<std::vector<View>, OpError> requested_views(const std::optional<bas
     if (items[i].is_string()) {
       const auto orientation = named_view(items[i].as_string());
       if (!orientation)
-        return base::Err(bad_request("views[" + std::to_string(i) + "]: unknown view '" + items[i].as_string() +
+        return base::Err(bad_request("views[" + std::to_string(i) + "]: unknown view '" +
+                                     base::quoted_head(items[i].as_string()) +
                                      "' (front, back, left, right, top, bottom, iso)"));
       out.push_back(standard_view(*orientation));
       continue;
@@ -199,6 +202,10 @@ void follow_source_name(ModelStore& store, const std::string& source_model_id,
 
 base::Result<DrawingState, OpError> new_drawing(ModelStore& store, NewDrawingRequest request,
                                                 const SourceFileOpener& opener) {
+  if (request.name) {
+    if (auto long_name = part::check_document_name_length(*request.name, "the drawing name"))
+      return base::Err(bad_request(std::move(*long_name)));
+  }
   auto located = locate_drawing_source(store, request.source, std::nullopt, opener);
   if (!located) return base::Err(std::move(located.error()));
   auto facts = source_facts(store, located.value());

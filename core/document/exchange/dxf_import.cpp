@@ -7,6 +7,7 @@
 #include "core/document/store/part_opening.hpp"
 #include "core/exchange/dxf/dxf_import_params.hpp"
 #include "core/exchange/exchange_limits.hpp"
+#include "core/part/checks/document_checks.hpp"
 #include "core/part/material/white_space.hpp"
 #include "core/part/values/writing.hpp"
 
@@ -151,6 +152,9 @@ base::Result<PartSnapshot, OpError> new_part(ModelStore& store,
     doc = std::move(read.value());
   }
   if (name && !part::trim_white_space(*name).empty()) doc.name = *name;
+  // Checked before anything is opened, so a refused name leaves no model.
+  if (auto long_name = part::check_document_name_length(doc.name, "the part name"))
+    return base::Err(bad_request(std::move(*long_name)));
   auto opened = open_part_file(store, std::move(doc), std::nullopt, true, {}, std::nullopt);
   if (!opened) return base::Err(opened.error());
   return part_snapshot(store, opened.value());

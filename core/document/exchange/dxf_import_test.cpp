@@ -439,6 +439,18 @@ TEST(NewPartTest, NamesAndDocuments) {
   ASSERT_FALSE(bad);
   EXPECT_EQ(bad.error().code, ErrorCode::kBadRequest);
   EXPECT_EQ(bad.error().message.rfind("invalid document: ", 0), 0u) << bad.error().message;
+  // A name past the bound, given or the document's own, is refused with
+  // nothing opened.
+  const std::string huge(10'000'000, 'n');
+  const json::Value huge_document =
+      json::parse(R"({"schema":"vantorel.part/1","name":")" + huge + R"(","features":[]})").value();
+  for (auto refused :
+       {new_part(store, huge, std::nullopt), new_part(store, std::nullopt, huge_document)}) {
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().code, ErrorCode::kBadRequest);
+    EXPECT_EQ(refused.error().message,
+              "the part name is 10000000 bytes long; names are limited to 1024 bytes");
+  }
   EXPECT_EQ(store.model_ids().size(), 5u);
 }
 

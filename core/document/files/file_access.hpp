@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "base/codec/sha256.hpp"
 #include "base/result.hpp"
 #include "core/regen/imports/part_files.hpp"
 
@@ -24,6 +25,12 @@ inline constexpr std::uint64_t kMaxFileBytes = 536870912;
 // pipe cannot make a read endless.
 base::Result<std::vector<std::uint8_t>, std::string> read_file_capped(const std::filesystem::path& path,
                                                                       std::uint64_t cap = kMaxFileBytes);
+
+// The SHA-256 of a regular file's bytes, read through a fixed buffer (a
+// file at the cap costs no more memory than a small one), with the
+// refusals of read_file_capped.
+base::Result<base::codec::Sha256Digest, std::string> hash_file_capped(
+    const std::filesystem::path& path, std::uint64_t cap = kMaxFileBytes);
 
 // A regular file's size and last-write time.
 base::Result<regen::FileStamp, std::string> read_file_stamp(const std::filesystem::path& path);

@@ -36,6 +36,16 @@ TEST(FileAccess, ReadsWholeRegularFilesWithinTheCap) {
   EXPECT_EQ(read_file_capped(folder.path / "pipe.step").error(), "not a regular file");
   EXPECT_EQ(read_file_stamp(folder.path / "pipe.step").error(), "not a regular file");
 
+  // The hash reads through its fixed buffer with the same refusals, and
+  // gives the digest of the bytes the whole read returns.
+  const std::string big(200000, 'z');
+  std::ofstream(folder.path / "big.step") << big;
+  EXPECT_EQ(hash_file_capped(folder.path / "big.step").value(), base::codec::sha256(big));
+  EXPECT_EQ(hash_file_capped(folder.path / "big.step", big.size() - 1).error(),
+            "the file is larger than 512 MB");
+  for (const fs::path& refused : {folder.path / "none", folder.path, folder.path / "pipe.step"})
+    EXPECT_EQ(hash_file_capped(refused).error(), read_file_capped(refused).error()) << refused;
+
   const auto before = read_file_stamp(file).value();
   EXPECT_EQ(before.size, 100u);
   EXPECT_GT(before.modified_ns, static_cast<regen::Uint128>(1600000000) * 1000000000u);

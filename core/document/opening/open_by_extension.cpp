@@ -193,7 +193,7 @@ base::Result<regen::ModelInfo, OpError> open_file(ModelStore& store, const std::
       stale_changed = !stale.empty() && dirty_now(store, stale);
       keep = !first && !stale_changed && read_whole_file && file_stamp_now(path) == before;
       if (keep)
-        store.set_known_file(opened.value().model_id, path, KnownFile{*before, content_key});
+        store.set_known_file(opened.value().model_id, path, KnownFile{*before, content_key, {}});
     }
     if (keep) {
       if (!stale.empty()) {

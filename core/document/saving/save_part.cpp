@@ -111,7 +111,13 @@ base::Result<void, OpError> refuse_file_of_another_model(const ModelStore& store
 base::Result<void, OpError> refuse_file_changed_since(ModelStore& store, const std::string& self,
                                                       const fs::path& target,
                                                       bool over_changed_file) {
-  if (!file_stamp_now(target) || !store.file_changed_since(self, target)) return {};
+  if (!file_stamp_now(target)) return {};
+  // A folder, a FIFO or a device in the file's place is nothing a save could
+  // write over, whatever the user answers: the write refuses it in its own
+  // words, and no question is asked.
+  std::error_code kind_error;
+  if (!fs::is_regular_file(target, kind_error)) return {};
+  if (!store.file_changed_since(self, target)) return {};
   if (over_changed_file) {
     if (const auto asked = store.refused_file(self, target); asked && file_is_known(target, *asked))
       return {};
@@ -120,10 +126,12 @@ base::Result<void, OpError> refuse_file_changed_since(ModelStore& store, const s
   for (const RecordedFile& file : recorded_files(store)) {
     if (file.model_id == self) name = file.name;
   }
+  // A file too large to key is known by its stamp alone: the answer covers
+  // it while it stays as it was asked about.
   const std::optional<FileStamp> now = file_stamp_now(target);
   const std::optional<std::string> key = file_content_key_now(target);
-  if (now && key && file_stamp_now(target) == now) {
-    store.set_refused_file(self, target, KnownFile{*now, *key});
+  if (now && file_stamp_now(target) == now) {
+    store.set_refused_file(self, target, KnownFile{*now, key.value_or(""), {}});
   } else {
     store.set_refused_file(self, target, std::nullopt);
   }
@@ -141,7 +149,8 @@ void stamp_saved_file(ModelStore& store, const std::string& id, const fs::path& 
                       std::string_view text) {
   const std::optional<FileStamp> stamp = file_stamp_now(target);
   store.set_known_file(
-      id, target, stamp ? std::optional(KnownFile{*stamp, file_content_key(text)}) : std::nullopt);
+      id, target,
+      stamp ? std::optional(KnownFile{*stamp, file_content_key(text), {}}) : std::nullopt);
   store.set_refused_file(id, target, std::nullopt);
 }
 
@@ -484,6 +493,12 @@ bool same_ignoring_case(std::string_view a, std::string_view b) {
 base::Result<NamedSave, operation::OpError> save_taking_file_name(
     ModelStore& store, const std::string& model_id, const std::optional<std::string>& path,
     bool over_changed_file) {
+  // Another such save of the model (an assistant's Save As beside the
+  // user's Ctrl+S) waits for this one's rename and second write: run in
+  // between, it left the model named after one file and recording the
+  // other.
+  const std::shared_ptr<std::mutex> named = store.named_save_lock(model_id);
+  std::lock_guard whole(*named);
   const auto before = describe_model(store, model_id);
   auto saved = save_part(store, model_id, path, over_changed_file);
   if (!saved) return base::Err(std::move(saved).error());

@@ -1,7 +1,9 @@
 #include "core/document/saving/save_part.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <latch>
 #include <limits>
 #include <optional>
 #include <string>
@@ -12,6 +14,7 @@
 #include "base/codec/sha256.hpp"
 #include "core/document/assemblies/undo_redo.hpp"
 #include "core/document/drawings/new_drawing.hpp"
+#include "core/document/files/file_access.hpp"
 #include "core/document/files/part_file.hpp"
 #include "core/document/files/path_names.hpp"
 #include "core/document/loading/testing/store_test_support.hpp"
@@ -660,6 +663,118 @@ TEST(SaveOverChangedFileTest, EveryRouteOntoAChangedFileTheModelKnewAsks) {
   }
 }
 
+// What a path reaches now is compared with the file the model knows under
+// that path: a link put in the file's place, or the link the model was
+// opened through made to lead elsewhere, reaches another file, which asks
+// even when it holds the model's own bytes; another link to the model's
+// own file finds what the model knows of it.
+TEST(SaveOverChangedFileTest, APathThatNowReachesAnotherFileAsks) {
+  enum class Change {
+    kReplacedByALink,
+    kItsLinkRetargeted,
+    kWrittenAndReachedByAnotherLink,
+    kWrittenAndReachedByAHardLink
+  };
+  for (const Change change :
+       {Change::kReplacedByALink, Change::kItsLinkRetargeted,
+        Change::kWrittenAndReachedByAnotherLink, Change::kWrittenAndReachedByAHardLink}) {
+    for (const bool their_bytes_are_mine : {false, true}) {
+      SCOPED_TRACE(std::to_string(static_cast<int>(change)) +
+                   (their_bytes_are_mine ? ", the model's bytes" : ""));
+      Fixture f;
+      const fs::path u = f.temp.path() / "u.vtpt";
+      const fs::path link = f.temp.path() / "link.vtpt";
+      const fs::path theirs = f.temp.path() / "theirs.vtpt";
+      ASSERT_TRUE(save_part(*f.store, f.part, u.string()));
+      const std::string mine = read_file(u);
+      testing::write_file(theirs, their_bytes_are_mine ? mine : "theirs");
+      fs::path saved_to = u;
+      switch (change) {
+        case Change::kReplacedByALink:
+          fs::remove(u);
+          fs::create_symlink(theirs, u);
+          break;
+        case Change::kItsLinkRetargeted:
+          fs::create_symlink(u, link);
+          ASSERT_TRUE(save_part(*f.store, f.part, link.string()));
+          fs::remove(link);
+          fs::create_symlink(theirs, link);
+          saved_to = link;
+          break;
+        case Change::kWrittenAndReachedByAnotherLink:
+          if (their_bytes_are_mine) continue;  // the same bytes in place are no change
+          fs::create_symlink(u, link);
+          other_program_writes(u, "theirs", OtherWrite::kRenamedOver);
+          saved_to = link;
+          break;
+        case Change::kWrittenAndReachedByAHardLink:
+          if (their_bytes_are_mine) continue;
+          fs::create_hard_link(u, link);
+          other_program_writes(u, "theirs", OtherWrite::kInPlace);
+          saved_to = link;
+          break;
+      }
+      const std::string before = read_file(saved_to);
+      f.edit();
+      EXPECT_TRUE(refused_as_changed(save_part(*f.store, f.part, saved_to.string())));
+      EXPECT_EQ(read_file(theirs), their_bytes_are_mine ? mine : "theirs");
+      EXPECT_EQ(read_file(saved_to), before);
+      // Asked about, the answer writes where the path leads.
+      ASSERT_TRUE(save_part(*f.store, f.part, saved_to.string(), true));
+      EXPECT_NE(read_file(saved_to).find("\"q\""), std::string::npos);
+    }
+  }
+}
+
+// Something that is no regular file in the file's place (a folder, a FIFO,
+// a link to one) cannot be written over whatever the user answers: refused
+// in its own words, the word to write over it changing nothing. A regular
+// file too large to key is asked about by its stamp and then written.
+TEST(SaveOverChangedFileTest, WhatNoSaveCanWriteOverIsRefusedWithoutAQuestion) {
+  enum class Put { kFolder, kFifo, kLinkToAFifo };
+  const std::pair<Put, std::string_view> rows[] = {{Put::kFolder, "Is a directory"},
+                                                   {Put::kFifo, "not a regular file"},
+                                                   {Put::kLinkToAFifo, "not a regular file"}};
+  for (const auto& [put, said] : rows) {
+    SCOPED_TRACE(static_cast<int>(put));
+    Fixture f;
+    const fs::path u = f.temp.path() / "u.vtpt";
+    ASSERT_TRUE(save_part(*f.store, f.part, u.string()));
+    f.edit();
+    fs::remove(u);
+    const fs::path fifo = put == Put::kLinkToAFifo ? f.temp.path() / "pipe" : u;
+    if (put == Put::kFolder) {
+      fs::create_directory(u);
+    } else {
+      ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+      if (put == Put::kLinkToAFifo) fs::create_symlink(fifo, u);
+    }
+    for (const bool over_changed_file : {false, true, true}) {
+      const auto saved = save_part(*f.store, f.part, u.string(), over_changed_file);
+      ASSERT_FALSE(saved);
+      EXPECT_EQ(saved.error().message.find(kChangedOnDisk), std::string::npos)
+          << saved.error().message;
+      EXPECT_TRUE(saved.error().message.starts_with("cannot write " + u.string() + ": "))
+          << saved.error().message;
+      EXPECT_NE(saved.error().message.find(said), std::string::npos) << saved.error().message;
+    }
+    EXPECT_EQ(put == Put::kFolder, fs::is_directory(u));
+    EXPECT_EQ(put != Put::kFolder, fs::is_fifo(u));
+  }
+
+  Fixture f;
+  const fs::path u = f.temp.path() / "u.vtpt";
+  ASSERT_TRUE(save_part(*f.store, f.part, u.string()));
+  f.edit();
+  // Sparse: over the read cap by its size, without the disk it names.
+  other_program_writes(u, "theirs", OtherWrite::kRenamedOver);
+  fs::resize_file(u, kMaxFileBytes + 1);
+  EXPECT_TRUE(refused_as_changed(save_part(*f.store, f.part, u.string())));
+  EXPECT_EQ(fs::file_size(u), kMaxFileBytes + 1);
+  ASSERT_TRUE(save_part(*f.store, f.part, u.string(), true));
+  EXPECT_NE(read_file(u).find("\"q\""), std::string::npos);
+}
+
 TEST(SaveKindTest, AnotherKindsExtensionIsRefusedWithNothingWritten) {
   struct Row {
     Kind kind;
@@ -929,6 +1044,34 @@ TEST(SaveTakingFileNameTest, APartSavedAsAnotherNameKeepsEveryRedo) {
     for (int i = 0; i < undone; ++i) ASSERT_TRUE(undo_redo(store, id, false)) << i;
     EXPECT_FALSE(undo_redo(store, id, false));
     EXPECT_EQ(document(), last);
+  }
+}
+
+// An assistant's Save As under another name at the moment of the user's
+// Ctrl+S of the model's own file: whichever runs first, the model ends named
+// after the file it records, which holds its last revision.
+TEST(SaveTakingFileNameTest, TwoSavesAtOnceLeaveTheNameAndTheFileOfOneSave) {
+  TempFolder temp;
+  ModelStore store(testing::real_kernel());
+  const std::string id = open_named(store, Kind::kPart, "a0");
+  for (int round = 0; round < 40; ++round) {
+    SCOPED_TRACE(round);
+    const std::string own = (temp.path() / ("a" + std::to_string(round) + ".vtpt")).string();
+    const std::string other = (temp.path() / ("x" + std::to_string(round) + ".vtpt")).string();
+    ASSERT_TRUE(save_taking_file_name(store, id, own));
+    std::latch start(2);
+    const auto save = [&](const std::string& path) {
+      start.arrive_and_wait();
+      EXPECT_TRUE(save_taking_file_name(store, id, path));
+    };
+    std::thread assistant(save, other);
+    std::thread user(save, own);
+    assistant.join();
+    user.join();
+    const regen::ModelInfo now = describe_model(store, id).value();
+    EXPECT_EQ(now.name + ".vtpt", fs::path(now.source_path).filename().string());
+    EXPECT_EQ(now.dirty, std::optional(false));
+    EXPECT_NE(read_file(now.source_path).find("\"name\": \"" + now.name + "\""), std::string::npos);
   }
 }
 

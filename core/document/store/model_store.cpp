@@ -196,6 +196,10 @@ base::Result<void, OpError> ModelStore::close_model(const std::string& id) {
     known_files_.erase(id);
     refused_files_.erase(id);
   }
+  {
+    std::lock_guard named(named_saves_lock_);
+    named_saves_.erase(id);
+  }
   if (part) forget_history_caches(*part);
   part.reset();
   removed.clear();
@@ -361,16 +365,23 @@ std::optional<FileStamp> file_stamp_now(const std::filesystem::path& path) {
 
 namespace {
 
-// The key a path's records are kept under: the path with its links, "."
-// and ".." resolved as far as it exists.
+// The key a path's records are kept under: the path made absolute, "."
+// and ".." taken away by its text, links not followed.
 std::string path_key(const std::filesystem::path& path) {
   std::error_code error;
-  std::filesystem::path resolved = std::filesystem::weakly_canonical(path, error);
-  if (error) resolved = path.lexically_normal();
-  return resolved.native();
+  std::filesystem::path absolute = std::filesystem::absolute(path, error);
+  if (error) absolute = path;
+  return absolute.lexically_normal().native();
 }
 
 }  // namespace
+
+std::string path_reached(const std::filesystem::path& path) {
+  std::error_code error;
+  std::filesystem::path resolved = std::filesystem::weakly_canonical(path, error);
+  if (error) return path_key(path);
+  return resolved.native();
+}
 
 std::string file_stamp_text(const FileStamp& stamp) {
   char text[128];
@@ -413,16 +424,22 @@ std::string file_content_key(std::string_view bytes) {
 
 std::optional<std::string> file_content_key_now(const std::filesystem::path& path) {
   // Only a regular file has a content key: a directory or a FIFO under the
-  // name is left (its stamp alone compares), not read.
-  const auto bytes = read_file_capped(path);
-  if (!bytes) return std::nullopt;
-  return file_content_key(std::span<const std::uint8_t>(bytes.value()));
+  // name is left (its stamp alone compares), not read. Hashed as it is
+  // read, so a file at the read cap costs a buffer, not its size.
+  const auto digest = hash_file_capped(path);
+  if (!digest) return std::nullopt;
+  return "sha256-" + base::codec::to_lower_hex(digest.value());
 }
 
 bool file_is_known(const std::filesystem::path& path, const KnownFile& known) {
   const std::optional<FileStamp> now = file_stamp_now(path);
   if (!now) return false;
   if (*now == known.stamp) return true;
+  // Another file system under the path, or a link that leads elsewhere
+  // now: another file, even one holding the same bytes. (A stamp of device
+  // 0 is one a record could not give.)
+  if (known.stamp.device != 0 && now->device != known.stamp.device) return false;
+  if (!known.reached.empty() && path_reached(path) != known.reached) return false;
   if (known.content_key.empty()) return false;
   // Read between two stamps that agree, so the bytes are those of the file
   // stamped; a file changing meanwhile counts as changed.
@@ -430,9 +447,17 @@ bool file_is_known(const std::filesystem::path& path, const KnownFile& known) {
   return key && *key == known.content_key && file_stamp_now(path) == now;
 }
 
+std::shared_ptr<std::mutex> ModelStore::named_save_lock(const std::string& id) const {
+  std::lock_guard lock(named_saves_lock_);
+  std::shared_ptr<std::mutex>& held = named_saves_[id];
+  if (!held) held = std::make_shared<std::mutex>();
+  return held;
+}
+
 void ModelStore::set_known_file(const std::string& id, const std::filesystem::path& path,
                                 std::optional<KnownFile> known) {
   const std::string key = path_key(path);
+  if (known && known->reached.empty()) known->reached = path_reached(path);
   std::lock_guard lock(stamps_lock_);
   if (known) {
     known_files_[id].insert_or_assign(key, std::move(*known));
@@ -446,18 +471,40 @@ void ModelStore::set_known_file(const std::string& id, const std::filesystem::pa
 
 std::optional<KnownFile> ModelStore::known_file(const std::string& id,
                                                 const std::filesystem::path& path) const {
+  return known_entry(id, path).second;
+}
+
+std::pair<std::string, std::optional<KnownFile>> ModelStore::known_entry(
+    const std::string& id, const std::filesystem::path& path) const {
   const std::string key = path_key(path);
-  std::lock_guard lock(stamps_lock_);
-  const auto found = known_files_.find(id);
-  if (found == known_files_.end()) return std::nullopt;
-  const auto file = found->second.find(key);
-  if (file == found->second.end()) return std::nullopt;
-  return file->second;
+  std::map<std::string, KnownFile> known;
+  {
+    std::lock_guard lock(stamps_lock_);
+    const auto found = known_files_.find(id);
+    if (found == known_files_.end()) return {key, std::nullopt};
+    if (const auto file = found->second.find(key); file != found->second.end()) return *file;
+    known = found->second;
+  }
+  // A path the model never named: the entry of the place it leads to, else
+  // of the file it reaches, while that entry's own path still reaches it
+  // (an inode freed by a replaced file and given to a new one is no alias).
+  const std::string reached = path_reached(path);
+  for (const auto& [named, file] : known) {
+    if (file.reached == reached) return {named, file};
+  }
+  const std::optional<FileStamp> now = file_stamp_now(path);
+  if (!now) return {key, std::nullopt};
+  for (const auto& [named, file] : known) {
+    if (file.stamp.device != now->device || file.stamp.inode != now->inode) continue;
+    const std::optional<FileStamp> there = file_stamp_now(named);
+    if (there && there->device == now->device && there->inode == now->inode) return {named, file};
+  }
+  return {key, std::nullopt};
 }
 
 bool ModelStore::file_changed_since(const std::string& id,
                                     const std::filesystem::path& path) const {
-  const std::optional<KnownFile> known = known_file(id, path);
+  const auto [key, known] = known_entry(id, path);
   if (!known) return false;
   const std::optional<FileStamp> now = file_stamp_now(path);
   if (!now) return true;
@@ -466,7 +513,6 @@ bool ModelStore::file_changed_since(const std::string& id,
   // The same bytes under a new stamp: the next look compares stamps again.
   const std::optional<FileStamp> still = file_stamp_now(path);
   if (still) {
-    const std::string key = path_key(path);
     std::lock_guard lock(stamps_lock_);
     const auto found = known_files_.find(id);
     if (found != known_files_.end()) {
@@ -480,6 +526,7 @@ bool ModelStore::file_changed_since(const std::string& id,
 void ModelStore::set_refused_file(const std::string& id, const std::filesystem::path& path,
                                   std::optional<KnownFile> refused) {
   const std::string key = path_key(path);
+  if (refused && refused->reached.empty()) refused->reached = path_reached(path);
   std::lock_guard lock(stamps_lock_);
   if (refused) {
     refused_files_.insert_or_assign(id, std::pair(key, std::move(*refused)));

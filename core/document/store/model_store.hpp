@@ -239,19 +239,28 @@ std::string file_content_key(std::string_view bytes);
 // The key of the file at `path` as it is now; none when it cannot be read.
 std::optional<std::string> file_content_key_now(const std::filesystem::path& path);
 
-// What a model knows of a file it read or wrote: the file's stamp then and
-// the key of the bytes it held (empty when not known). A file whose stamp
-// differs but whose bytes have that key is the same file to the user (a
-// touch, an editor's save without a change, a sync tool's copy).
+// What a model knows of a file it read or wrote: the file's stamp then, the
+// key of the bytes it held (empty when not known) and where the path led
+// then, its links followed (empty when not known; set_known_file fills it
+// in). A file whose stamp differs but whose bytes have that key is the same
+// file to the user (a touch, an editor's save without a change, a sync
+// tool's copy), as long as the path still leads to the same place on the
+// same file system: a link now pointing elsewhere, or another file system
+// mounted over the folder, reaches another file, whatever it holds.
 struct KnownFile {
   FileStamp stamp;
   std::string content_key;
+  std::string reached;
   bool operator==(const KnownFile&) const = default;
 };
 
 // Whether the file at `path` now is the one `known` describes: the same
-// stamp, or other stamps over the same bytes.
+// stamp, or other stamps over the same bytes at the same place.
 bool file_is_known(const std::filesystem::path& path, const KnownFile& known);
+
+// Where `path` leads now: its links, "." and ".." resolved as far as it
+// exists.
+std::string path_reached(const std::filesystem::path& path);
 
 class ModelStore : public std::enable_shared_from_this<ModelStore> {
  public:
@@ -336,11 +345,20 @@ class ModelStore : public std::enable_shared_from_this<ModelStore> {
   // both take one file.
   std::mutex& saving_lock() const { return saving_lock_; }
 
+  // Held by a save that gives its model the name of the file it recorded,
+  // for the whole of it (the save, the rename, the save again), so that two
+  // such saves of one model do not interleave: the name and the file always
+  // come from the same save. One per open model; forgotten at close.
+  std::shared_ptr<std::mutex> named_save_lock(const std::string& id) const;
+
   // What a model knows of each file it read or wrote, by path (none for a
   // file that was not there to stamp): the file it holds now and those it
   // was saved to before, so that a save back onto an earlier one sees a
   // change there too. `known` none forgets the path; all is forgotten at
-  // close.
+  // close. Kept under the path as named, links not followed, so that a
+  // link put in the file's place is compared with the file it replaced; a
+  // path the model never named finds the entry of the place it leads to,
+  // or of the very file it reaches (another link or mount of the folder).
   void set_known_file(const std::string& id, const std::filesystem::path& path,
                       std::optional<KnownFile> known);
   std::optional<KnownFile> known_file(const std::string& id,
@@ -384,10 +402,17 @@ class ModelStore : public std::enable_shared_from_this<ModelStore> {
 
   std::atomic<bool> use_geometry_cache_{true};
   mutable std::mutex saving_lock_;
+  mutable std::mutex named_saves_lock_;
+  mutable std::map<std::string, std::shared_ptr<std::mutex>> named_saves_;
   mutable std::mutex stamps_lock_;
-  // By model id, then by the path resolved as far as it exists.
+  // By model id, then by the path as named, made absolute.
   mutable std::map<std::string, std::map<std::string, KnownFile>> known_files_;
   std::map<std::string, std::pair<std::string, KnownFile>> refused_files_;
+
+  // The entry a path finds (see set_known_file) under its key; the path's
+  // own key and none when it finds none.
+  std::pair<std::string, std::optional<KnownFile>> known_entry(
+      const std::string& id, const std::filesystem::path& path) const;
 
   // Drops from the recently used list the caches of the part's earlier
   // results (undo, redo, result history, previews), which only it reaches.

@@ -9,6 +9,7 @@
 #include "core/drawing/edit/edit_routines.hpp"
 #include "core/drawing/edit/validation.hpp"
 #include "core/drawing/records/free_id.hpp"
+#include "core/part/checks/document_checks.hpp"
 #include "core/part/material/white_space.hpp"
 
 namespace vantorel::core::drawing {
@@ -230,6 +231,8 @@ Answer move_sheet(DrawingDocument& d, const op::MoveSheet& o) {
 Answer rename_drawing(DrawingDocument& d, const std::string& name) {
   const std::string_view trimmed = part::trim_white_space(name);
   if (trimmed.empty()) return refused("the drawing name cannot be empty");
+  if (auto long_name = part::check_document_name_length(trimmed, "the drawing name"))
+    return refused(std::move(*long_name));
   d.name = std::string(trimmed);
   return done();
 }

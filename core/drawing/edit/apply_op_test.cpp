@@ -223,9 +223,30 @@ TEST(ApplyOp, RemovingAndMovingSheetsKeepsEveryItemOnTheSheetItWasOn) {
 }
 
 TEST(ApplyOp, RenameTrimsUnicodeWhiteSpace) {
+  const std::string long_rename =
+      R"({"op":"rename_drawing","name":")" + std::string(1025, 'n') + R"("})";
+  const std::string longest_rename =
+      R"({"op":"rename_drawing","name":" )" + std::string(1024, 'n') + R"( "})";
+  const std::string longest_after = R"("name":")" + std::string(1024, 'n') + "\"";
   run({
-      {"trimmed", "", "{\"op\":\"rename_drawing\",\"name\":\"\\u3000 Bracket \\n\"}", R"("name":"Bracket")", {}},
-      {"blank", "", "{\"op\":\"rename_drawing\",\"name\":\" \\u2003\\t\"}", "", {}, "the drawing name cannot be empty"},
+      {"trimmed",
+       "",
+       "{\"op\":\"rename_drawing\",\"name\":\"\\u3000 Bracket \\n\"}",
+       R"("name":"Bracket")",
+       {}},
+      {"blank",
+       "",
+       "{\"op\":\"rename_drawing\",\"name\":\" \\u2003\\t\"}",
+       "",
+       {},
+       "the drawing name cannot be empty"},
+      {"too long",
+       "",
+       long_rename,
+       "",
+       {},
+       "the drawing name is 1025 bytes long; names are limited to 1024 bytes"},
+      {"as long as names may be", "", longest_rename, longest_after, {}},
   });
 }
 

@@ -3,6 +3,7 @@
 #include <array>
 #include <cmath>
 #include <limits>
+#include <string>
 #include <utility>
 
 #include "base/number_text.hpp"
@@ -272,6 +273,13 @@ std::optional<std::string> validate_reference_image(const Reference& reference) 
       return prefix + "calibration points p1 and p2 must differ";
   }
   return std::nullopt;
+}
+
+std::optional<std::string> check_document_name_length(std::string_view name,
+                                                      std::string_view what) {
+  if (name.size() <= kMaxDocumentNameBytes) return std::nullopt;
+  return std::string(what) + " is " + std::to_string(name.size()) +
+         " bytes long; names are limited to " + std::to_string(kMaxDocumentNameBytes) + " bytes";
 }
 
 std::string format_document_error(std::string_view message, std::uint64_t line, std::uint64_t column) {

@@ -47,6 +47,17 @@ std::optional<std::string> validate_reference_image(const Reference& reference);
 // normal, or a plane feature), with body only beside a face; else the reason.
 std::optional<std::string> check_plane_ref(const PlaneRef& plane);
 
+// The longest name a part, an assembly or a drawing may take, in bytes of
+// its UTF-8 text. No user meets it: a name becomes a file name (at most 255
+// bytes here) and a window title. It keeps every answer and log line that
+// names a model small: without a bound one 10 MB name made each status and
+// model list too large to send to any client.
+inline constexpr std::size_t kMaxDocumentNameBytes = 1024;
+// None when `name` has at most kMaxDocumentNameBytes; else "<what> is <n>
+// bytes long; names are limited to 1024 bytes", `what` such as "the part
+// name".
+std::optional<std::string> check_document_name_length(std::string_view name, std::string_view what);
+
 // A JSON reader's error for the user: its position appended, and every
 // quoted value from the file replaced by "…" so file contents never reach
 // the message; short backquoted names (fields, variants) stay.

@@ -62,6 +62,13 @@ TEST(NameRules, ItemIds) {
   EXPECT_EQ(validate_item_id(""), "invalid feature id '' (use 1-64 letters, digits, '_' or '-')");
 }
 
+TEST(NameRules, DocumentNamesAreBounded) {
+  EXPECT_EQ(check_document_name_length(std::string(kMaxDocumentNameBytes, 'n'), "the part name"),
+            std::nullopt);
+  EXPECT_EQ(check_document_name_length(std::string(10'000'000, 'n'), "the part name"),
+            "the part name is 10000000 bytes long; names are limited to 1024 bytes");
+}
+
 TEST(Generators, NextIdsSkipWhatIsNoNumber) {
   const PartDocument doc = document(features_with_ids({"f1", "f7", "f+9", "f-12", "fx3", "F20", "f18446744073709551616", "f"}));
   EXPECT_EQ(next_feature_id(doc.features), "f10");

@@ -162,7 +162,7 @@ bool scan(std::string_view text, std::vector<Token>& tokens, std::string& error)
       double value = 0.0;
       const auto [ptr, ec] = std::from_chars(run.data(), run.data() + run.size(), value);
       if (ec == std::errc::invalid_argument || ptr != run.data() + run.size()) {
-        error = "invalid number '" + std::string(run) + "'";
+        error = "invalid number '" + base::quoted_head(run) + "'";
         return false;
       }
       if (ec == std::errc::result_out_of_range) {
@@ -212,8 +212,9 @@ class Parser {
  private:
   [[gnu::noinline]] bool fail(std::string_view a, std::string_view b = {},
                               std::string_view c = {}) {
-    error_.assign(a);
-    error_.append(b);
+    // The pieces quote the input (a name, a token): a head of it at most.
+    error_.assign(base::quoted_head(a));
+    error_.append(base::quoted_head(b));
     error_.append(c);
     return false;
   }
@@ -402,8 +403,9 @@ class Evaluator {
   // Messages are assembled out of line, keeping the recursive frames small.
   [[gnu::noinline]] bool fail(std::string_view a, std::string_view b = {},
                               std::string_view c = {}) {
-    error_.assign(a);
-    error_.append(b);
+    // The pieces quote the input (a name, a token): a head of it at most.
+    error_.assign(base::quoted_head(a));
+    error_.append(base::quoted_head(b));
     error_.append(c);
     return false;
   }

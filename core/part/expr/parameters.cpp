@@ -19,6 +19,7 @@
 #include <string_view>
 
 #include "base/number_text.hpp"
+#include "base/utf8.hpp"
 
 namespace vantorel::core::part {
 
@@ -199,19 +200,21 @@ base::Result<double, std::string> evaluate_expr(const ParameterScope& scope, con
   }
   const std::string& text = expr.text();
   auto tree = parse_expression(text);
-  if (!tree) return base::Err("in expression \"" + text + "\": " + tree.error());
+  if (!tree) return base::Err("in expression \"" + base::quoted_head(text) + "\": " + tree.error());
   if (!scope.errors.empty()) {  // without errors no name can be invalid
     std::vector<std::string> names;
     collect_expression_names(tree.value(), names);
     for (const std::string& name : names) {
       if (const auto error = scope.errors.find(name); error != scope.errors.end()) {
-        return base::Err("parameter '" + name + "' is invalid: " + error->second);
+        return base::Err("parameter '" + base::quoted_head(name) +
+                         "' is invalid: " + error->second);
       }
     }
   }
   auto value = call_expression_function(
       tree.value(), [&scope](const std::string& name) { return scope_value(scope, name); });
-  if (!value) return base::Err("in expression \"" + text + "\": " + value.error());
+  if (!value)
+    return base::Err("in expression \"" + base::quoted_head(text) + "\": " + value.error());
   return value.value();
 }
 

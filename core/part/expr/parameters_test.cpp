@@ -167,7 +167,7 @@ TEST(EvaluateExpr, WrapsEachFailureForItsField) {
       {param("w", 4), param("d", 1), param("d", 2), param("x", "1/0")});
   struct Case {
     Expr expr;
-    const char* result;  // a value as text, or the message
+    std::string result;  // a value as text, or the message
   };
   const Case cases[] = {
       {Expr(2.5), "2.5"},
@@ -180,6 +180,10 @@ TEST(EvaluateExpr, WrapsEachFailureForItsField) {
       {Expr("q + x"), "parameter 'x' is invalid: division by zero"},
       {Expr("q"), "in expression \"q\": unknown name 'q'"},
       {Expr("w / 0"), "in expression \"w / 0\": division by zero"},
+      // A long input is quoted by its head, in the text and in the reason.
+      {Expr(std::string(10'000'000, 'q')), "in expression \"" + std::string(120, 'q') +
+                                               "\u2026\": unknown name '" + std::string(120, 'q') +
+                                               "\u2026'"},
   };
   for (const Case& c : cases) {
     auto value = evaluate_expr(scope, c.expr);

@@ -156,6 +156,8 @@ PartOpResult set_rollback(PartDocument& document, const SetRollback& op) {
 
 PartOpResult rename_part(PartDocument& document, const NameBody& op) {
   if (is_blank(op.name)) return base::Err(std::string("part name cannot be empty"));
+  if (auto long_name = part::check_document_name_length(op.name, "the part name"))
+    return base::Err(std::move(*long_name));
   document.name = op.name;
   return std::optional<std::string>();
 }

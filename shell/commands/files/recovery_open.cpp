@@ -97,19 +97,20 @@ base::Result<Found, OpError> read_entry(const doc::RecoveryStore* store, const s
 
 }  // namespace
 
-std::optional<doc::KnownFile> known_file_of(const doc::RecoveryEntry& entry) {
-  if (!entry.source_stamp) return std::nullopt;
-  const auto stamp = doc::parse_file_stamp(*entry.source_stamp);
-  if (!stamp) return std::nullopt;
-  return doc::KnownFile{*stamp, entry.source_content_key.value_or("")};
+doc::KnownFile known_file_of(const doc::RecoveryEntry& entry) {
+  // No stamp of device 0 names a file: a record without a readable stamp
+  // is then known by its bytes alone, and one with neither by nothing.
+  std::optional<doc::FileStamp> stamp;
+  if (entry.source_stamp) stamp = doc::parse_file_stamp(*entry.source_stamp);
+  return doc::KnownFile{
+      stamp.value_or(doc::FileStamp{}), entry.source_content_key.value_or(""), {}};
 }
 
 bool recovered_file_changed(const doc::RecoveryEntry& entry) {
   if (!entry.source_path) return false;
-  const auto known = known_file_of(entry);
-  if (!known) return false;
+  const doc::KnownFile known = known_file_of(entry);
   const fs::path path(*entry.source_path);
-  return doc::file_stamp_now(path) && !doc::file_is_known(path, *known);
+  return doc::file_stamp_now(path) && !doc::file_is_known(path, known);
 }
 
 namespace {
@@ -145,14 +146,12 @@ base::Result<core::regen::ModelInfo, OpError> reopen(doc::ModelStore& store, con
   if (!path) return doc::describe_model(store, opened.value());
   // The recovered model holds the crashed session's work on the file as
   // that session knew it: a file written since by another program is not
-  // the recovered model's, and a save over it asks. Records of older runs
-  // know no stamp; their model takes the file as it is now.
-  std::optional<doc::KnownFile> known = known_file_of(entry);
-  if (!known) {
-    if (const auto now = doc::file_stamp_now(*path))
-      known = doc::KnownFile{*now, doc::file_content_key_now(*path).value_or("")};
-  }
-  store.set_known_file(opened.value(), *path, known);
+  // the recovered model's, and a save over it asks. A record without a
+  // readable stamp (an older run's, a damaged one) knows the file by the
+  // key of its bytes, or, with no key either, not at all: the file there
+  // now is not known to be the one the snapshot's work was done on, so a
+  // save over it asks too.
+  store.set_known_file(opened.value(), *path, known_file_of(entry));
   auto info = doc::describe_model(store, opened.value());
   if (info && doc::file_stamp_now(*path) && store.file_changed_since(opened.value(), *path))
     info.value().file_changed = true;

@@ -18,9 +18,11 @@ namespace vantorel::shell::commands::files {
 
 void recovery_open(CommandCall& call);
 
-// What the entry's session knew of the model's file; none for records of
-// older runs and for a stamp that does not read.
-std::optional<core::document::KnownFile> known_file_of(const core::document::RecoveryEntry& entry);
+// What the entry's session knew of the model's file. A record without a
+// readable stamp (older runs, a damaged record) gives the stamp of device 0
+// that no file has, so the file is known by its content key alone, or,
+// without one, not known at all (any file there counts as changed).
+core::document::KnownFile known_file_of(const core::document::RecoveryEntry& entry);
 // Whether another program put other bytes at the entry's file since its
 // session last read or wrote it (a file that is gone counts as unchanged:
 // a save there loses nothing).

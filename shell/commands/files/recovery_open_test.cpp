@@ -227,23 +227,33 @@ TEST(RecoveryOpen, ASnapshotOfAnOpenFileTakesTheUnchangedModelsPlace) {
 // recovered model is saved without a question only over that file: one that
 // another program wrote after the crash (renamed over it, or written in
 // place) is said in the offer and on recovery, and a save over it is
-// refused; the same bytes under a new stamp are no change. A record of an
-// older run, without a stamp, takes the file as it is at recovery.
+// refused; the same bytes under a new stamp are no change. A record without
+// a readable stamp (an older run's, a damaged one) knows the file by its
+// content key; one with neither does not know the file at all, so whatever
+// is there now counts as changed and a save over it asks.
 TEST(RecoveryOpen, ARecoveredModelKnowsItsFileAsTheCrashedSessionDid) {
   enum class After { kNothing, kTouched, kRenamedOver, kWrittenInPlace };
+  enum class Kept { kBoth, kKeyOnly, kDamagedStampAndKey, kNeither };
   struct Row {
     After after;
-    bool stamped;  // a record this run writes, or one of an older run
+    Kept kept;
     bool changed;
   };
   const Row rows[] = {
-      {After::kNothing, true, false},      {After::kTouched, true, false},
-      {After::kRenamedOver, true, true},   {After::kWrittenInPlace, true, true},
-      {After::kRenamedOver, false, false},
+      {After::kNothing, Kept::kBoth, false},
+      {After::kTouched, Kept::kBoth, false},
+      {After::kRenamedOver, Kept::kBoth, true},
+      {After::kWrittenInPlace, Kept::kBoth, true},
+      {After::kNothing, Kept::kKeyOnly, false},
+      {After::kRenamedOver, Kept::kKeyOnly, true},
+      {After::kWrittenInPlace, Kept::kDamagedStampAndKey, true},
+      {After::kTouched, Kept::kDamagedStampAndKey, false},
+      {After::kNothing, Kept::kNeither, true},
+      {After::kRenamedOver, Kept::kNeither, true},
   };
   for (const Row& row : rows) {
-    SCOPED_TRACE("after " + std::to_string(static_cast<int>(row.after)) +
-                 (row.stamped ? "" : ", older record"));
+    SCOPED_TRACE("after " + std::to_string(static_cast<int>(row.after)) + ", record keeps " +
+                 std::to_string(static_cast<int>(row.kept)));
     RecoveryShell s;
     const fs::path file = s.root.parent_path() / "u.vtpt";
     write_file(file, part_snapshot());
@@ -260,10 +270,9 @@ TEST(RecoveryOpen, ARecoveredModelKnowsItsFileAsTheCrashedSessionDid) {
     doc::RecoveryEntry entry = *written.value();
     ASSERT_TRUE(entry.source_stamp && entry.source_content_key);
     EXPECT_EQ(entry.source_content_key, doc::file_content_key(part_snapshot()));
-    if (!row.stamped) {
-      entry.source_stamp.reset();
-      entry.source_content_key.reset();
-    }
+    if (row.kept == Kept::kKeyOnly || row.kept == Kept::kNeither) entry.source_stamp.reset();
+    if (row.kept == Kept::kDamagedStampAndKey) entry.source_stamp = "12:not a stamp";
+    if (row.kept == Kept::kNeither) entry.source_content_key.reset();
     // The crash: the model is gone, its snapshot stays for the next run.
     s.put(kEarlier, entry, part_snapshot());
     ASSERT_TRUE(s.store->close_model(id));

@@ -227,7 +227,7 @@ export class DrawingController {
       const save = async (to: string | null, overwrite: boolean) =>
         overwrite ? this.deps.source.saveDrawing?.(modelId, to, true) : this.deps.source.saveDrawing?.(modelId, to);
       const ask = this.deps.askChangedFile;
-      const answer = (await (ask ? saveAskingOverChanged(summary?.name ?? "the drawing", ask, save, path) : save(path, false))) as
+      const answer = (await (ask ? saveAskingOverChanged(summary?.name ?? "the drawing", ask, save, path, modelId) : save(path, false))) as
         | { path?: unknown }
         | null
         | undefined;

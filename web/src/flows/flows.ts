@@ -125,7 +125,7 @@ export function noteKeptOnClose(store: UiStore, modelId: string, name: string): 
 }
 
 /** What the question says of a model it named that has closed since. */
-function closedNote(store: UiStore, model: ModelSummary): string {
+export function closedNote(store: UiStore, model: ModelSummary): string {
   return keptOnClose.get(store)?.has(model.modelId)
     ? `${model.name} was closed meanwhile; its changes are kept as a recovery snapshot, which Vantorel offers when it starts next.`
     : `${model.name} was closed meanwhile.`;

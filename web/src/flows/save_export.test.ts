@@ -170,7 +170,8 @@ describe("saving", () => {
       expect(await t.flow.save("p1", c.saveAs)).toBe(c.saved);
       expect(questions.length).toBe(c.answers.length);
       const asked = c.saveAs ? "chosen" : own.replace(/^.*\//, "");
-      expect(questions[0]).toMatchObject({ title: `${asked} changed on disk` });
+      // The question names its model, so that it goes when the model closes before the answer.
+      expect(questions[0]).toMatchObject({ title: `${asked} changed on disk`, modelId: "p1", name: "Bracket" });
       expect(questions[0]!.lines.join(" ")).toContain("Save anyway writes Bracket over it; Save As keeps both.");
       expect(t.calls.map((call) => [call[2], call.includes(true)])).toEqual(c.calls);
       expect(t.store.getState().models[0]!.dirty).toBe(!c.saved);

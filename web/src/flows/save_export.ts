@@ -39,6 +39,9 @@ export type ChangedFileAnswer = "overwrite" | "saveAs" | "cancel";
 export interface ChangedFileQuestion {
   title: string;
   lines: string[];
+  /** The model the save was of: the question goes when that model closes. */
+  modelId?: string;
+  name?: string;
 }
 export type AskChangedFile = (question: ChangedFileQuestion) => Promise<ChangedFileAnswer>;
 
@@ -47,10 +50,11 @@ export const changedOnDisk = (error: unknown) => errorText(error).includes("the 
 /** The file a refused save was to write, as the model source names it. */
 const refusedPath = (error: unknown) => (isErrorBody(error) && typeof (error as { path?: unknown }).path === "string" ? (error as unknown as { path: string }).path : null);
 
-export function changedFileQuestion(name: string, path: string | null, error: unknown): ChangedFileQuestion {
+export function changedFileQuestion(name: string, path: string | null, error: unknown, modelId?: string): ChangedFileQuestion {
   return {
     title: `${path ? baseName(path) : name} changed on disk`,
     lines: [`${isErrorBody(error) ? error.message : errorText(error)}.`, `Save anyway writes ${name} over it; Save As keeps both.`],
+    ...(modelId ? { modelId, name } : {}),
   };
 }
 
@@ -58,12 +62,14 @@ export function changedFileQuestion(name: string, path: string | null, error: un
  * Runs a save until the user's answer is taken: a refusal because another program changed the file asks, Save
  * anyway writes over the file asked about (one written again since asks again), Save As saves under a name the
  * user picks (`attempt` with no path), Cancel gives null. `path` null picks one at once; other errors are thrown.
+ * The question names `modelId`, so that it goes (as a Cancel) when that model closes before the answer.
  */
 export async function saveAskingOverChanged<T>(
   name: string,
   ask: AskChangedFile,
   attempt: (path: string | null, overwrite: boolean) => Promise<T>,
   path: string | null,
+  modelId?: string,
 ): Promise<T | null> {
   let target = path;
   let overwrite = false;
@@ -73,7 +79,7 @@ export async function saveAskingOverChanged<T>(
     } catch (error) {
       if (!changedOnDisk(error)) throw error;
       const refused = refusedPath(error) ?? target;
-      const answer = await ask(changedFileQuestion(name, refused, error));
+      const answer = await ask(changedFileQuestion(name, refused, error, modelId));
       if (answer === "cancel") return null;
       target = answer === "overwrite" ? refused : null;
       overwrite = answer === "overwrite";
@@ -132,7 +138,7 @@ export class SaveExportFlow {
         const args = [m.modelId, path, path ? null : proposal] as const;
         return overwrite ? source.savePart(...args, true) : source.savePart(...args);
       };
-      result = await saveAskingOverChanged(m.name, this.deps.askChangedFile, attempt, !saveAs && m.sourcePath ? m.sourcePath : null);
+      result = await saveAskingOverChanged(m.name, this.deps.askChangedFile, attempt, !saveAs && m.sourcePath ? m.sourcePath : null, m.modelId);
       if (result === null) return false;
     } catch (error) {
       if (cancelled(error)) return false;

@@ -5,7 +5,7 @@ import { CircleAlert, CircleCheck, Info, Loader2, TriangleAlert, X } from "lucid
 import type { HostApi } from "../bridge/host";
 import { errorText, isErrorBody } from "../bridge/errors";
 import { callPlain, subscribe } from "../bridge/invoke";
-import type { ModelSource } from "../bridge/model_source";
+import type { ModelSource, ModelSummary } from "../bridge/model_source";
 import { UiStoreProvider, useUi, useUiStoreApi } from "../store/hooks";
 import type { EntityRef, PartState, Toast, UiStore } from "../store/ui_store";
 import { Inspector, ModelBrowser, SectionPanel, type BrowserActions } from "../chrome/panels_view";
@@ -13,7 +13,7 @@ import type { GeometryQueries } from "../chrome/panels";
 import { edgeLength, faceArea, isEdgeClosed, isEdgeStraight, meshVolume } from "../mesh/queries";
 import { lookupBodyKey } from "../store/body_keys";
 import { userLooked } from "../flows/assistant_switch";
-import { panelWidth, plural, promptTexts, quitFlow, requestCloseModel, updateWithUnsaved, windowTitle, type LivePrompt, type PromptAnswer, type PromptRequest, type ShellDeps } from "../flows/flows";
+import { closedNote, panelWidth, plural, promptTexts, quitFlow, requestCloseModel, updateWithUnsaved, windowTitle, type LivePrompt, type PromptAnswer, type PromptRequest, type ShellDeps } from "../flows/flows";
 import { toastTimeout } from "./toasts";
 import { ViewportHost } from "../viewport/viewport_host";
 import { startUiRequests } from "../assistant/ui_requests";
@@ -107,6 +107,29 @@ export function AppShell(props: AppShellProps) {
       }),
     [],
   );
+  // A question about a model that closed before the answer (an assistant closed it) goes with it, as a Cancel: its
+  // Save anyway could only fail. The window says where the model's work went.
+  useEffect(() => {
+    const asked = changedFile?.question;
+    if (!changedFile || !asked?.modelId) return;
+    const gone = () => !props.store.getState().models.some((m) => m.modelId === asked.modelId);
+    let left = false;
+    const leave = () => {
+      if (left) return;
+      left = true;
+      setChangedFile((now) => (now === changedFile ? null : now));
+      changedFile.resolve("cancel");
+      const model = { modelId: asked.modelId ?? "", name: asked.name ?? "The model" } as ModelSummary;
+      props.store.getState().pushToast({ kind: "info", title: asked.title, message: closedNote(props.store, model), timeoutMs: 12000 });
+    };
+    if (gone()) {
+      leave();
+      return;
+    }
+    return props.store.subscribe(() => {
+      if (gone()) leave();
+    });
+  }, [changedFile, props.store]);
   const [recovery, setRecovery] = useState<{ deps: RecoveryDeps; entries: RecoveryEntry[] } | null>(null);
   const [assemblies, setAssemblies] = useState<{ link: AssemblyLink; engine: ViewerEngine } | null>(null);
   const [partController, setPartController] = useState<PartController | null>(null);
@@ -183,7 +206,7 @@ export function AppShell(props: AppShellProps) {
                 : props.source.savePart(m.modelId, path, null, overwrite);
           // A model with no file yet records an empty path: the save asks where, as Save does. A file another
           // program changed asks as Save does; Cancel leaves the question unanswered.
-          const answer = (await saveAskingOverChanged(m.name, askChangedFile, save, m.sourcePath || null)) as { revision?: unknown } | null;
+          const answer = (await saveAskingOverChanged(m.name, askChangedFile, save, m.sourcePath || null, m.modelId)) as { revision?: unknown } | null;
           if (answer === null) return null;
           // The file holds the revision the shell wrote, which may be newer than the one the question named.
           const written = typeof answer?.revision === "number" ? answer.revision : (m.revision ?? 0);

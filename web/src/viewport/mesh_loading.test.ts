@@ -306,6 +306,28 @@ describe("assembly reloads", () => {
     expect(vp.bodyIds().sort()).toEqual(["a/i1", "a/i2"]);
   });
 
+  it("makes its instances ready in slices, the page having its turns, and they reach the view together", async () => {
+    const store = createUiStore();
+    const vp = new FakeViewport();
+    const clock = new TurnByTurn();
+    const loader = new AssemblyMeshLoader({ fetchMesh: async () => fixtureBytes("seams") }, () => vp, store, new BodyPalette(), () => undefined, clock);
+    const parts = Array.from({ length: 5 }, (_, i) => instance(`i${i}`, `p${i}`, 10 * i));
+    const load = loader.loadAssemblyMeshes("a", parts);
+    await new Promise((resolve) => setTimeout(resolve, 0));
+    for (let i = 0; i < 3; i++) await clock.turn();
+    // Mid-take: the page had its turns, and nothing reached the view yet.
+    expect(clock.turns).toHaveLength(1);
+    expect(vp.loads).toEqual([]);
+    // A newer load of the assembly mid-take cancels this one.
+    const newer = loader.loadAssemblyMeshes("a", parts.slice(0, 2));
+    await clock.drain();
+    expect(await load).toBe(false);
+    expect(await newer).toBe(true);
+    expect(vp.loads).toEqual(["a/i0", "a/i1"]);
+    expect(vp.preparedFor).toEqual([true, true]);
+    expect(vp.bodies.get("a/i1")!.mesh.positions[0]).toBe(vp.bodies.get("a/i0")!.mesh.positions[0]! + 10);
+  });
+
   it("reports a bad buffer as a failed reload and changes nothing", async () => {
     const store = createUiStore();
     const vp = new FakeViewport();

@@ -277,6 +277,7 @@ export class AssemblyMeshLoader {
     private store: UiStore,
     private palette: BodyPalette,
     private afterLoad: (modelId: string) => void = () => undefined,
+    private clock: SliceClock = pageClock,
   ) {}
 
   cachedPaths(): string[] {
@@ -297,8 +298,30 @@ export class AssemblyMeshLoader {
       if (latest()) this.store.getState().setStatus({ state: "error", message: `Mesh reload failed: ${errorText(error)}` });
       return false;
     }
+    if (!latest()) return false;
+
+    // The instances the view does not show as they are now are moved and made ready in slices of the page's time
+    // first, then reach the view together: fifty faceted components (a face and three edges per triangle) made
+    // ready at once held the page for seconds. The meshes are taken from the cache before the first slice, so a
+    // load of another assembly that prunes it meanwhile takes nothing from this one.
+    const changed = bodies
+      .map((b) => ({ b, key: bodyKey(modelId, b.bodyId), current: `${b.meshPath}@${transformKey(b.transform)}`, cached: this.cache.get(b.meshPath)! }))
+      .filter(({ key, current }) => {
+        const vp = this.viewport();
+        return this.shown.get(key) !== current || !vp?.hasBody(key);
+      });
+    function* steps(): Generator<number, Map<string, ReadyMesh>> {
+      const ready = new Map<string, ReadyMesh>();
+      for (const { b, key, cached } of changed) {
+        const mesh = isIdentity(b.transform) ? cached : transformedMesh(cached, b.transform!);
+        yield 0;
+        ready.set(key, { mesh, prepared: yield* meshPreparationSteps(mesh) });
+      }
+      return ready;
+    }
+    const ready = await runInSlices(steps(), () => !latest(), this.clock);
     const now = this.viewport();
-    if (!now || now.isDisposed || !latest()) return false;
+    if (!ready || !now || now.isDisposed || !latest()) return false;
 
     const hidden = this.store.getState().hiddenBodies;
     const keys = new Set<string>();
@@ -315,10 +338,14 @@ export class AssemblyMeshLoader {
           this.palette.take();
         this.definitionColours.set(definition, colour);
         if (this.store.getState().bodyColors[key] !== colour) this.store.getState().setBodyColor(key, colour);
-        if (this.shown.get(key) !== current || !now.hasBody(key)) {
+        const made = ready.get(key);
+        if (made) {
+          now.loadBody(key, made.mesh, { color: colour, visible: !hidden[key], prepared: made.prepared });
+          this.shown.set(key, current);
+        } else if (this.shown.get(key) !== current || !now.hasBody(key)) {
+          // Taken out of the view while its instances were made ready: made ready now.
           const cached = this.cache.get(b.meshPath)!;
-          const mesh = isIdentity(b.transform) ? cached : transformedMesh(cached, b.transform!);
-          now.loadBody(key, mesh, { color: colour, visible: !hidden[key] });
+          now.loadBody(key, isIdentity(b.transform) ? cached : transformedMesh(cached, b.transform!), { color: colour, visible: !hidden[key] });
           this.shown.set(key, current);
         }
         const look = lookOf(b);
