@@ -27,6 +27,10 @@ namespace vantorel::core::document {
 class ModelStore;
 }
 
+namespace vantorel::base::json {
+class Value;
+}
+
 namespace vantorel::shell::files {
 
 // The answer of every recovery operation while the store is absent.
@@ -107,8 +111,15 @@ class RecoveryState {
 
   // Writes (or removes, when the model needs none) the snapshot of one open
   // model in this run's session folder. Absent entry: nothing was written.
+  //
+  // `open_sketch`: the work of a sketch the user has open on a part and not
+  // confirmed, as the page would confirm it ({"name", "ops": one
+  // add_feature of a sketch or update_feature of one}). It is unsaved work
+  // of the part: the snapshot holds the part with it applied (a saved part
+  // gets one for it alone) and its record names the sketch.
   base::Result<std::optional<core::document::RecoveryEntry>, core::operation::OpError> snapshot(
-      std::string_view model_id, core::document::ModelStore& models) const;
+      std::string_view model_id, core::document::ModelStore& models,
+      const base::json::Value* open_sketch = nullptr) const;
 
   // After a model has got a file: this run's snapshots of drawings that name
   // it by its id, taken while it had none, are written again naming the

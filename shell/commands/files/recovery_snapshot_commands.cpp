@@ -15,7 +15,9 @@ namespace json = base::json;
 void recovery_snapshot(CommandCall& call) {
   const auto state = call.shell.states.get<VantorelState>();
   const auto recovery = call.shell.states.get<shell::files::RecoveryState>();
-  auto written = recovery->snapshot(call.args.string("modelId"), *state->store);
+  const json::Value* sketch = call.args.get("sketch");
+  if (sketch != nullptr && sketch->is_null()) sketch = nullptr;
+  auto written = recovery->snapshot(call.args.string("modelId"), *state->store, sketch);
   if (!written) return frame::answer_error(call.reply, std::move(written).error());
   call.reply.resolve(written.value() ? json::to_text(*written.value()) : "null");
 }

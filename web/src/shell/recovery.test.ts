@@ -2,7 +2,7 @@ import { describe, expect, it } from "vitest";
 import type { ModelSummary } from "../bridge/model_source";
 import { createUiStore } from "../store/ui_store";
 import { deleteDialog, deleteOperations, deleteStrict, featureToDelete } from "../flows/delete_feature";
-import { AutosaveMemory, discardSnapshots, keepRefusals, kKeptAtQuitText, kRecoveryText, recoverButton, recoverChecked, recoveryLine, recoveryText, runRecoveryTimer, type RecoveryEntry } from "./recovery";
+import { AutosaveMemory, discardSnapshots, keepRefusals, kKeptAtQuitText, kRecoveryText, recoverButton, recoverChecked, recoveryLine, recoveryText, runRecoveryTimer, type RecoveryEntry, type SketchWork } from "./recovery";
 
 const entry = (id: string, kind?: RecoveryEntry["kind"], extra: Partial<RecoveryEntry> = {}): RecoveryEntry => ({ id, modelId: `m${id}`, name: `N${id}`, revision: 4, savedAt: 0, ...(kind ? { kind } : {}), ...extra });
 
@@ -127,6 +127,28 @@ describe("autosave", () => {
     store.getState().setPrefs({ autosaveSeconds: 0 });
     store.getState().updateModel({ modelId: "p", name: "P", kind: "part", bodies: [], revision: 9 });
     expect(await memory.tick(store, snap, remove)).toEqual([]);
+  });
+
+  it("keeps an open sketch's unconfirmed work with its part, a saved one too, and drops the snapshot once it is gone", async () => {
+    const store = createUiStore();
+    store.getState().addModel({ modelId: "p", name: "P", kind: "part", bodies: [], dirty: false, revision: 2 });
+    const memory = new AutosaveMemory();
+    const log: string[] = [];
+    let work: SketchWork | null = { ops: [{ op: "update_feature", id: "s1" }], name: "Sketch 1" };
+    const snap = async (id: string, sketch?: SketchWork) => void log.push(`snapshot ${id}${sketch ? ` with ${sketch.name} ${JSON.stringify(sketch.ops)}` : ""}`);
+    const remove = async (id: string) => void log.push(`remove ${id}`);
+    const tick = () => memory.tick(store, snap, remove, () => work);
+    await tick();
+    await tick();
+    work = { ops: [{ op: "update_feature", id: "s1", patch: {} }], name: "Sketch 1" };
+    await tick();
+    work = null;
+    await tick();
+    expect(log).toEqual([
+      'snapshot p with Sketch 1 [{"op":"update_feature","id":"s1"}]',
+      'snapshot p with Sketch 1 [{"op":"update_feature","id":"s1","patch":{}}]',
+      "remove p",
+    ]);
   });
 
   it("tells of a snapshot that cannot be written once, and again after one was written", async () => {
