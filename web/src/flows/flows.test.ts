@@ -330,6 +330,13 @@ describe("a changed sketch on the way out", () => {
     expect(h.log).toEqual(log);
   });
 
+  it("asks before an update is installed, and lets it go on once the sketch is left", async () => {
+    expect(await updateWithUnsaved(sketching([part("a", false)], [], "stay").deps)).toBe(false);
+    const left = sketching([part("a", false)], [], "discard");
+    expect(await updateWithUnsaved(left.deps)).toBe(true);
+    expect(left.log).toEqual(["leave a closing"]);
+  });
+
   it("closing its part asks first and stops when the user stays; closing another part asks nothing", async () => {
     const stay = sketching([part("a", false), part("b", false)], [], "stay");
     expect(await requestCloseModel(stay.deps, "b")).toBe(true);
