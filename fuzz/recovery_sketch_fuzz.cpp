@@ -26,7 +26,6 @@
 namespace {
 
 namespace doc = vantorel::core::document;
-namespace json = vantorel::base::json;
 namespace fs = std::filesystem;
 
 struct Scene {
@@ -41,7 +40,7 @@ struct Scene {
     if (::mkdtemp(pattern.data()) == nullptr) std::abort();
     root = pattern;
     recovery.set_store(root / "recovery", "s1-1");
-    const auto text = json::parse(
+    const auto text = vantorel::base::json::parse(
         R"({"schema":"vantorel.part/1","name":"Plate","features":[{"id":"s1","type":"sketch","plane":{"base":"XY"},)"
         R"("profiles":[{"kind":"rect","width":20,"height":10}]},{"id":"e1","type":"extrude","sketch":"s1","distance":4}]})");
     original = vantorel::core::part::read_part_document(text.value()).value();
@@ -65,29 +64,33 @@ long g_kept = 0;
 void one(std::span<const std::uint8_t> input) {
   Scene& s = scene();
   const std::string_view text(reinterpret_cast<const char*>(input.data()), input.size());
-  auto parsed = json::parse(text);
-  if (!parsed) return;
-  const json::Value work = std::move(parsed).value();
-  auto written = s.recovery.snapshot("m1", *s.store, &work);
-  if (!(s.part->state().document == s.original)) vantorel::fuzz::fail("the open part was changed", input);
+  s.recovery.set_open_sketch("m1", std::string(text));
+  auto written = s.recovery.snapshot("m1", *s.store);
+  s.recovery.set_open_sketch("m1", std::nullopt);
+  if (!(s.part->state().document == s.original))
+    vantorel::fuzz::fail("the open part was changed", input);
   if (!written) {
-    if (written.error().message.empty() || written.error().code != vantorel::core::operation::ErrorCode::kBadRequest)
+    if (written.error().message.empty() ||
+        written.error().code != vantorel::core::operation::ErrorCode::kBadRequest)
       vantorel::fuzz::fail("refusal without its sentence, or not a bad request", input);
     if (fs::exists(s.session()) && !fs::is_empty(s.session()))
       vantorel::fuzz::fail("a refused snapshot left files", input);
     return;
   }
   ++g_kept;
-  if (!written.value() || !written.value()->open_sketch) vantorel::fuzz::fail("an accepted snapshot names no sketch", input);
+  if (!written.value() || !written.value()->open_sketch)
+    vantorel::fuzz::fail("an accepted snapshot names no sketch", input);
   const std::string snapshot = [&] {
     std::ifstream in(s.session() / "m1.vtpt", std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
   }();
-  if (!doc::parse_part_file(std::span(reinterpret_cast<const std::uint8_t*>(snapshot.data()), snapshot.size())))
+  if (!doc::parse_part_file(
+          std::span(reinterpret_cast<const std::uint8_t*>(snapshot.data()), snapshot.size())))
     vantorel::fuzz::fail("the snapshot does not read as a part file", input);
   // Left again: the saved part needs no snapshot, and the next input starts from an empty folder.
   auto removed = s.recovery.snapshot("m1", *s.store);
-  if (!removed || removed.value()) vantorel::fuzz::fail("the saved part's snapshot was not removed", input);
+  if (!removed || removed.value())
+    vantorel::fuzz::fail("the saved part's snapshot was not removed", input);
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include <shared_mutex>
 #include <system_error>
 
+#include "base/json/json.hpp"
 #include "base/json/value.hpp"
 #include "core/document/drawings/source_lookup.hpp"
 #include "core/document/files/assembly_file.hpp"
@@ -308,11 +309,17 @@ base::Result<std::optional<doc::RecoveryEntry>, OpError> write_snapshot(
 }  // namespace
 
 base::Result<std::optional<core::document::RecoveryEntry>, OpError> RecoveryState::snapshot(
-    std::string_view model_id, core::document::ModelStore& models,
-    const base::json::Value* open_sketch) const {
+    std::string_view model_id, core::document::ModelStore& models) const {
   const std::string id(model_id);
   auto info = doc::describe_model(models, id);
   if (!info) return Err(std::move(info).error());
+  std::optional<json::Value> work;
+  if (auto text = this->open_sketch(id)) {
+    auto parsed = json::parse(*text);
+    if (!parsed) return Err(sketch_refused("it is no JSON value"));
+    work = std::move(parsed).value();
+  }
+  const json::Value* open_sketch = work ? &*work : nullptr;
 
   if (open_sketch != nullptr && info.value().kind != ModelKind::kPart)
     return Err(sketch_refused("model '" + id + "' is not a part"));

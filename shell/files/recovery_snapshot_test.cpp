@@ -176,17 +176,18 @@ TEST(RecoverySnapshot, RefusalsTouchNoFile) {
   EXPECT_TRUE(!fs::exists(f.session_folder()) || fs::is_empty(f.session_folder()));
 }
 
-json::Value sketch_work(const std::string& ops) {
-  return json::parse(R"({"name":"Sketch 1","ops":)" + ops + "}").value();
+std::string sketch_work(const std::string& ops) {
+  return R"({"name":"Sketch 1","ops":)" + ops + "}";
 }
 
 TEST(RecoverySnapshot, SavedPartWithAChangedOpenSketchKeepsTheChangeAndNamesTheSketch) {
   Fixture f;
   auto part = f.add_part("m1", "/work/a.vtpt", 4, 4);
   const core::part::PartDocument before = part->state().document;
-  const json::Value work = sketch_work(
-      R"([{"op":"update_feature","id":"s1","patch":{"profiles":[{"kind":"rect","width":45,"height":10}]}}])");
-  auto entry = f.recovery.snapshot("m1", *f.store, &work);
+  f.recovery.set_open_sketch(
+      "m1", sketch_work(R"([{"op":"update_feature","id":"s1","patch":)"
+                        R"({"profiles":[{"kind":"rect","width":45,"height":10}]}}])"));
+  auto entry = f.recovery.snapshot("m1", *f.store);
   ASSERT_TRUE(entry) << entry.error().message;
   ASSERT_TRUE(entry.value().has_value());
   EXPECT_EQ(entry.value()->open_sketch, "Sketch 1");
@@ -203,7 +204,10 @@ TEST(RecoverySnapshot, SavedPartWithAChangedOpenSketchKeepsTheChangeAndNamesTheS
   ASSERT_TRUE(read) << read.error();
   EXPECT_EQ(read.value().open_sketch, "Sketch 1");
 
-  // The sketch confirmed or left: the saved part needs no snapshot any more.
+  // Any later snapshot holds it too (a client's close, an exit keep)...
+  ASSERT_TRUE(f.recovery.snapshot("m1", *f.store).value()->open_sketch);
+  // ...until the sketch is confirmed or left: the saved part needs no snapshot any more.
+  f.recovery.set_open_sketch("m1", std::nullopt);
   auto removed = f.recovery.snapshot("m1", *f.store);
   ASSERT_TRUE(removed);
   EXPECT_FALSE(removed.value().has_value());
@@ -233,14 +237,17 @@ TEST(RecoverySnapshot, SketchWorkThatIsNoSketchsConfirmationIsRefusedAndWritesNo
       {"d1", R"([{"op":"update_feature","id":"s1","patch":{}}])", "model 'd1' is not a part"},
   };
   for (const Row& row : rows) {
-    const json::Value work = sketch_work(row.work);
-    auto answer = f.recovery.snapshot(row.model, *f.store, &work);
+    f.recovery.set_open_sketch(row.model, sketch_work(row.work));
+    auto answer = f.recovery.snapshot(row.model, *f.store);
+    f.recovery.set_open_sketch(row.model, std::nullopt);
     ASSERT_FALSE(answer) << row.work;
     EXPECT_EQ(answer.error().code, ErrorCode::kBadRequest) << row.work;
     EXPECT_EQ(answer.error().message.rfind(kept + row.message, 0), 0u) << answer.error().message;
   }
-  const json::Value nameless = json::parse(R"({"ops":[]})").value();
-  EXPECT_FALSE(f.recovery.snapshot("m1", *f.store, &nameless));
+  for (const char* work : {R"({"ops":[]})", "not json"}) {
+    f.recovery.set_open_sketch("m1", work);
+    EXPECT_FALSE(f.recovery.snapshot("m1", *f.store)) << work;
+  }
   EXPECT_TRUE(!fs::exists(f.session_folder()) || fs::is_empty(f.session_folder()));
 }
 

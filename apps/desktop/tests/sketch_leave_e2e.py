@@ -173,11 +173,15 @@ def the_ways_out(program, session):
     check(file_value(path) == 30, "a close wrote the file")
 
     step("an assistant's close_model is refused with a sentence; its change keeps the sketch")
+    holds_sketch = lambda: (lambda r: r if r and r.get("openSketch") == "Edge" else None)(session_record(desktop, part))
+    wait_for(holds_sketch, 60, "a snapshot that holds the open sketch")
     mcp = Mcp(program, profile)
     try:
         refused = mcp.request("tools/call", {"name": "close_model", "arguments": {"modelId": part}})
         said = json.dumps(refused)
         check("the user is editing a sketch of Leave" in said, f"the assistant's close: {said}")
+        # The close kept the part's work before it asked the window: that keep held the sketch too.
+        check(holds_sketch(), f"the close's keep dropped the sketch's snapshot: {session_record(desktop, part)}")
         mcp.tool("apply_operations", {"modelId": part, "ops": [{"op": "set_parameter", "name": "t", "value": 3}]})
     finally:
         mcp.close()
@@ -187,8 +191,7 @@ def the_ways_out(program, session):
     expect_value(desktop, "45", "after the assistant's change")
 
     step("the recovery snapshot holds the sketch's change and names it; kill -9")
-    record = wait_for(lambda: (lambda r: r if r and r.get("openSketch") == "Edge" else None)(session_record(desktop, part)),
-                      60, "a snapshot that holds the open sketch")
+    record = wait_for(holds_sketch, 60, "a snapshot that holds the open sketch")
     snapshots = glob.glob(os.path.join(profile.app_folder, "recovery", f"s*-{desktop.proc.pid}", f"{part}.vtpt"))
     check(len(snapshots) == 1 and file_value(snapshots[0]) == 45, f"the snapshot does not hold 45: {snapshots} {record}")
     control.close()

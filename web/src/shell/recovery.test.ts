@@ -224,4 +224,26 @@ describe("recovery timer", () => {
     stop();
     expect([started, cancelled]).toEqual([[60000, 90000], [1, 2]]);
   });
+
+  it("tells the shell at once when a sketch gets unconfirmed changes and when it loses them", async () => {
+    const store = createUiStore();
+    store.getState().addModel({ modelId: "p", name: "P", kind: "part", bodies: [], dirty: false, revision: 2 });
+    store.getState().openSketch({ modelId: "p", featureId: "s1" });
+    const log: string[] = [];
+    const work: SketchWork = { ops: [{ op: "update_feature", id: "s1" }], name: "Sketch 1" };
+    const stop = runRecoveryTimer(
+      store,
+      new AutosaveMemory(),
+      async (id, sketch) => void log.push(`snapshot ${id}${sketch ? ` with ${sketch.name}` : ""}`),
+      async (id) => void log.push(`remove ${id}`),
+      { every: () => 1, cancel: () => undefined },
+      () => (store.getState().sketchChanged ? work : null),
+    );
+    store.getState().setSketchChanged(true);
+    await Promise.resolve();
+    store.getState().closeSketch();
+    await new Promise((r) => setTimeout(r, 0));
+    stop();
+    expect(log).toEqual(["snapshot p with Sketch 1", "remove p"]);
+  });
 });

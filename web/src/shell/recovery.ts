@@ -204,7 +204,19 @@ export function runRecoveryTimer(
     handle = wanted > 0 ? timers.every(() => void memory.tick(store, snapshot, remove, sketchOf), wanted * 1000) : null;
   };
   follow();
-  const stop = store.subscribe(follow);
+  // A sketch that gets or loses unconfirmed changes is told at once: the shell's own snapshots (a client's
+  // close, an exit that keeps work) hold what it last heard.
+  let sketching = store.getState().sketchChanged;
+  const followSketch = () => {
+    const now = store.getState().sketchChanged;
+    if (now === sketching) return;
+    sketching = now;
+    if (seconds > 0) void memory.tick(store, snapshot, remove, sketchOf);
+  };
+  const stop = store.subscribe(() => {
+    follow();
+    followSketch();
+  });
   return () => {
     stop();
     if (handle !== null) timers.cancel(handle);
