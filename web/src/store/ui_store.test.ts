@@ -327,8 +327,11 @@ describe("a changed sketch as unsaved work of its part", () => {
     s().setActiveModel("a");
     expect(s()).toMatchObject({ sketchSession: session, keptSketch: null, sketchChanged: true });
     s().setActiveModel("b");
+    let answered: boolean | null = null;
+    s().askLeaveSketch({ modelId: "a", closing: true, resolve: (left) => (answered = left) });
     s().removeModel("a");
-    expect(s()).toMatchObject({ sketchSession: null, keptSketch: null, sketchChanged: false });
+    expect(s()).toMatchObject({ sketchSession: null, keptSketch: null, sketchChanged: false, sketchLeave: null });
+    expect(answered).toBe(true);
   });
 
   it("answers a close or a quit at once without a changed sketch of that part, and waits for the question otherwise", async () => {

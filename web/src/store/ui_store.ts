@@ -410,7 +410,9 @@ export function createUiStore(options: StoreOptions = {}): UiStore {
           const models = [...s.models, summary];
           return { models, ...activation(s, s.activeModelId ?? summary.modelId, models) };
         }),
-      removeModel: (modelId) =>
+      removeModel: (modelId) => {
+        // The open sketch goes with its part: a question still up about it is answered by that.
+        const asked = get().sketchLeave?.modelId === modelId ? get().sketchLeave : null;
         set((s) => {
           const models = s.models.filter((m) => m.modelId !== modelId);
           const bodyPrefix = `${modelId}/`;
@@ -447,9 +449,12 @@ export function createUiStore(options: StoreOptions = {}): UiStore {
             hover: left.hover,
             featureEditor: left.featureEditor,
             keptFeatureEditors: left.keptFeatureEditors,
+            ...(asked ? { sketchLeave: null } : {}),
             ...activation({ ...left, sketchSession: mine(s.sketchSession), keptSketch: mine(s.keptSketch) }, s.activeModelId === modelId ? (models[models.length - 1]?.modelId ?? null) : s.activeModelId, models),
           };
-        }),
+        });
+        asked?.resolve(true);
+      },
 
       setActiveModel: (modelId) => set((s) => activation(s, modelId)),
       setSelection: (selection) => set((s) => ({ selection: ofActiveDocument(s, selection) })),
@@ -468,7 +473,12 @@ export function createUiStore(options: StoreOptions = {}): UiStore {
       setDrawingTool: one("drawingTool"),
       setSelectedComponent: one("selectedComponentId"),
       closeFeatureEditor: () => set({ featureEditor: null }),
-      closeSketch: () => set({ sketchSession: null, keptSketch: null, sketchChanged: false }),
+      closeSketch: () => {
+        // A question still up about the sketch is answered by its going: whoever waits may go on.
+        const asked = get().sketchLeave;
+        set({ sketchSession: null, keptSketch: null, sketchChanged: false, sketchLeave: null });
+        asked?.resolve(true);
+      },
       setSketchChanged: (changed) => set((s) => (s.sketchChanged === changed ? {} : { sketchChanged: changed })),
       askLeaveSketch: (request) => {
         const s = get();
