@@ -173,7 +173,11 @@ std::vector<CommandRow> build_table() {
       // Recovery.
       R{"recovery_discard", S, {opt("id", string)}, {"recovery"}, files::recovery_discard},
       R{"recovery_remove", S, {kModelId}, {"recovery"}, files::recovery_remove},
-      R{"recovery_snapshot", S, {kModelId}, {"state", "recovery"}, files::recovery_snapshot},
+      R{"recovery_snapshot",
+        S,
+        {kModelId, opt("sketch", any)},
+        {"state", "recovery"},
+        files::recovery_snapshot},
       // About, support, bug reports.
       R{"app_info", S, {}, {"state"}, bodies::app_info},
       R{"contact_support", S, {}, {}, bodies::contact_support},

@@ -15,11 +15,14 @@
 #include <shared_mutex>
 #include <system_error>
 
+#include "base/json/json.hpp"
+#include "base/json/value.hpp"
 #include "core/document/drawings/source_lookup.hpp"
 #include "core/document/files/assembly_file.hpp"
 #include "core/document/files/part_file.hpp"
 #include "core/document/store/model_store.hpp"
 #include "core/document/store/model_summary.hpp"
+#include "core/regen/ops/op_batch.hpp"
 #include "shell/files/recovery_state.hpp"
 #include "shell/files/state_file.hpp"
 
@@ -27,6 +30,7 @@ namespace vantorel::shell::files {
 namespace {
 
 namespace doc = core::document;
+namespace json = base::json;
 using core::operation::ErrorCode;
 using core::operation::OpError;
 using core::regen::ModelKind;
@@ -41,6 +45,7 @@ struct SnapshotText {
   std::optional<std::uint64_t> saved_revision;
   std::optional<std::string> source_model_id;  // drawings whose source has no file
   std::string_view kind;
+  std::optional<std::string> open_sketch;  // a part's unconfirmed sketch, applied to the text
 };
 
 OpError unavailable() { return OpError::make(ErrorCode::kUnsupported, std::string(kRecoveryUnavailableMessage)); }
@@ -50,16 +55,74 @@ std::optional<std::string> display_path(const std::optional<std::filesystem::pat
   return doc::path_display_text(*path);
 }
 
-base::Result<SnapshotText, OpError> part_text(const doc::ModelStore& store, const std::string& id) {
+OpError sketch_refused(const std::string& why) {
+  return OpError::make(ErrorCode::kBadRequest,
+                       "the open sketch's changes cannot be kept for recovery: " + why);
+}
+
+// The one operation that confirms an open sketch: an add_feature of a
+// sketch, or an update_feature of a sketch the part has. Anything else is
+// no sketch work, and the snapshot is not the place to change a part.
+base::Result<const json::Value*, OpError> sketch_op(const json::Value& work,
+                                                    const core::part::PartDocument& document) {
+  const json::Value* ops = work.is_object() ? work.find("ops") : nullptr;
+  const json::Value* name = work.is_object() ? work.find("name") : nullptr;
+  if (name == nullptr || !name->is_string() || name->as_string().empty())
+    return Err(sketch_refused("it names no sketch"));
+  if (ops == nullptr || !ops->is_array() || ops->as_array().size() != 1 ||
+      !ops->as_array()[0].is_object())
+    return Err(sketch_refused("expected one operation"));
+  const json::Value& op = ops->as_array()[0];
+  const json::Value* kind = op.find("op");
+  const std::string_view word =
+      kind != nullptr && kind->is_string() ? std::string_view(kind->as_string()) : "";
+  if (word == "add_feature") {
+    const json::Value* feature = op.find("feature");
+    const json::Value* type =
+        feature != nullptr && feature->is_object() ? feature->find("type") : nullptr;
+    if (type != nullptr && type->is_string() && type->as_string() == "sketch") return &op;
+    return Err(sketch_refused("the added feature is no sketch"));
+  }
+  if (word == "update_feature") {
+    const json::Value* target = op.find("id");
+    for (const core::part::Feature& f : document.features) {
+      if (target != nullptr && target->is_string() && f.id == target->as_string() &&
+          core::part::feature_kind_name(f.kind) == "sketch")
+        return &op;
+    }
+    return Err(sketch_refused("the part has no such sketch"));
+  }
+  return Err(sketch_refused("expected add_feature or update_feature"));
+}
+
+base::Result<SnapshotText, OpError> part_text(const doc::ModelStore& store, const std::string& id,
+                                              const json::Value* open_sketch) {
   auto found = store.find_part(id);
   if (!found) return Err(std::move(found).error());
   const auto& part = found.value();
   std::shared_lock lock(part->state_lock());
   const doc::PartState& state = part->state();
-  auto text = doc::write_part_file(state.document, state.embedded, nullptr);
+  std::optional<core::part::PartDocument> with_sketch;
+  std::optional<std::string> sketch_name;
+  if (open_sketch != nullptr) {
+    auto op = sketch_op(*open_sketch, state.document);
+    if (!op) return Err(std::move(op).error());
+    auto applied = core::regen::apply_part_op_list(state.document, std::span(op.value(), 1), true);
+    if (!applied) return Err(sketch_refused(applied.error().message));
+    with_sketch = std::move(applied.value().document);
+    sketch_name = open_sketch->find("name")->as_string();
+  }
+  auto text =
+      doc::write_part_file(with_sketch ? *with_sketch : state.document, state.embedded, nullptr);
   if (!text) return Err(OpError::make(ErrorCode::kInternal, text.error()));
-  return SnapshotText{std::move(text).value(), state.document.name, display_path(state.path), state.revision,
-                      state.saved_revision, std::nullopt, "part"};
+  return SnapshotText{std::move(text).value(),
+                      state.document.name,
+                      display_path(state.path),
+                      state.revision,
+                      state.saved_revision,
+                      std::nullopt,
+                      "part",
+                      std::move(sketch_name)};
 }
 
 base::Result<SnapshotText, OpError> assembly_text(const doc::ModelStore& store, const std::string& id) {
@@ -83,8 +146,14 @@ base::Result<SnapshotText, OpError> assembly_text(const doc::ModelStore& store, 
   }
   auto text = doc::write_assembly_file(copy, std::nullopt);
   if (!text) return Err(std::move(text).error());
-  return SnapshotText{std::move(text).value(), copy.name, display_path(assembly->path), assembly->revision,
-                      assembly->saved_revision, std::nullopt, "assembly"};
+  return SnapshotText{std::move(text).value(),
+                      copy.name,
+                      display_path(assembly->path),
+                      assembly->revision,
+                      assembly->saved_revision,
+                      std::nullopt,
+                      "assembly",
+                      std::nullopt};
 }
 
 // The current file of a drawing's source model, when it is open and has one.
@@ -198,7 +267,8 @@ std::optional<std::string> kept_drawing_on_file(const doc::RecoveryStore& store,
 base::Result<std::optional<doc::RecoveryEntry>, OpError> write_snapshot(
     const doc::RecoveryStore* store, const doc::ModelStore& models, const std::string& id,
     SnapshotText snap) {
-  const bool needed = !snap.saved_revision || *snap.saved_revision != snap.revision;
+  const bool needed =
+      !snap.saved_revision || *snap.saved_revision != snap.revision || snap.open_sketch;
   if (store == nullptr) return Err(unavailable());
   // The model's state was read before this lock: a snapshot of a later
   // revision written meanwhile (a client's close keeps one on another
@@ -224,6 +294,7 @@ base::Result<std::optional<doc::RecoveryEntry>, OpError> write_snapshot(
   entry.bytes = snap.text.size();
   entry.kind = std::string(snap.kind);
   entry.source_model_id = std::move(snap.source_model_id);
+  entry.open_sketch = std::move(snap.open_sketch);
   if (entry.source_path) {
     if (const auto known = models.known_file(id, std::filesystem::path(*entry.source_path))) {
       entry.source_stamp = doc::file_stamp_text(known->stamp);
@@ -242,7 +313,16 @@ base::Result<std::optional<core::document::RecoveryEntry>, OpError> RecoveryStat
   const std::string id(model_id);
   auto info = doc::describe_model(models, id);
   if (!info) return Err(std::move(info).error());
+  std::optional<json::Value> work;
+  if (auto text = this->open_sketch(id)) {
+    auto parsed = json::parse(*text);
+    if (!parsed) return Err(sketch_refused("it is no JSON value"));
+    work = std::move(parsed).value();
+  }
+  const json::Value* open_sketch = work ? &*work : nullptr;
 
+  if (open_sketch != nullptr && info.value().kind != ModelKind::kPart)
+    return Err(sketch_refused("model '" + id + "' is not a part"));
   base::Result<SnapshotText, OpError> made = Err(unavailable());
   switch (info.value().kind) {
     case ModelKind::kImported:
@@ -250,7 +330,7 @@ base::Result<std::optional<core::document::RecoveryEntry>, OpError> RecoveryStat
           OpError::make(ErrorCode::kBadRequest,
                         "model '" + id + "' is an imported file; it has nothing to recover"));
     case ModelKind::kPart:
-      made = part_text(models, id);
+      made = part_text(models, id, open_sketch);
       break;
     case ModelKind::kAssembly:
       made = assembly_text(models, id);

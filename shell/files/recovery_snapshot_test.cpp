@@ -176,6 +176,81 @@ TEST(RecoverySnapshot, RefusalsTouchNoFile) {
   EXPECT_TRUE(!fs::exists(f.session_folder()) || fs::is_empty(f.session_folder()));
 }
 
+std::string sketch_work(const std::string& ops) {
+  return R"({"name":"Sketch 1","ops":)" + ops + "}";
+}
+
+TEST(RecoverySnapshot, SavedPartWithAChangedOpenSketchKeepsTheChangeAndNamesTheSketch) {
+  Fixture f;
+  auto part = f.add_part("m1", "/work/a.vtpt", 4, 4);
+  const core::part::PartDocument before = part->state().document;
+  f.recovery.set_open_sketch(
+      "m1", sketch_work(R"([{"op":"update_feature","id":"s1","patch":)"
+                        R"({"profiles":[{"kind":"rect","width":45,"height":10}]}}])"));
+  auto entry = f.recovery.snapshot("m1", *f.store);
+  ASSERT_TRUE(entry) << entry.error().message;
+  ASSERT_TRUE(entry.value().has_value());
+  EXPECT_EQ(entry.value()->open_sketch, "Sketch 1");
+  EXPECT_EQ(read_file(f.session_folder() / "m1.json"), doc::recovery_entry_text(*entry.value()));
+  const std::string text = read_file(f.session_folder() / "m1.vtpt");
+  auto reopened = doc::parse_part_file(
+      std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+  ASSERT_TRUE(reopened) << reopened.error();
+  EXPECT_NE(text.find("\"width\": 45"), std::string::npos) << text;
+  EXPECT_NE(reopened.value().document, before);
+  EXPECT_EQ(part->state().document, before) << "the open part is left as it is";
+  // The record reads back with the sketch's name: the next run's offer says it.
+  auto read = doc::read_recovery_entry(read_file(f.session_folder() / "m1.json"));
+  ASSERT_TRUE(read) << read.error();
+  EXPECT_EQ(read.value().open_sketch, "Sketch 1");
+
+  // Any later snapshot holds it too (a client's close, an exit keep)...
+  ASSERT_TRUE(f.recovery.snapshot("m1", *f.store).value()->open_sketch);
+  // ...until the sketch is confirmed or left: the saved part needs no snapshot any more.
+  f.recovery.set_open_sketch("m1", std::nullopt);
+  auto removed = f.recovery.snapshot("m1", *f.store);
+  ASSERT_TRUE(removed);
+  EXPECT_FALSE(removed.value().has_value());
+  EXPECT_FALSE(fs::exists(f.session_folder() / "m1.vtpt"));
+}
+
+TEST(RecoverySnapshot, SketchWorkThatIsNoSketchsConfirmationIsRefusedAndWritesNothing) {
+  Fixture f;
+  f.add_part("m1", "/work/a.vtpt", 4, 4);
+  f.add_drawing("d1", "m1", core::drawing::SourceKind::kPart);
+  const std::string kept = "the open sketch's changes cannot be kept for recovery: ";
+  struct Row {
+    std::string model;
+    std::string work;
+    std::string message;
+  };
+  const Row rows[] = {
+      {"m1", R"([{"op":"set_parameter","name":"t","value":2}])",
+       "expected add_feature or update_feature"},
+      {"m1", R"([{"op":"update_feature","id":"zz","patch":{}}])", "the part has no such sketch"},
+      {"m1", R"([{"op":"add_feature","feature":{"type":"extrude","sketch":"s1","distance":2}}])",
+       "the added feature is no sketch"},
+      {"m1",
+       R"([{"op":"update_feature","id":"s1","patch":{}},{"op":"update_feature","id":"s1","patch":{}}])",
+       "expected one operation"},
+      {"m1", R"([{"op":"update_feature","id":"s1","patch":{"plane":7}}])", ""},
+      {"d1", R"([{"op":"update_feature","id":"s1","patch":{}}])", "model 'd1' is not a part"},
+  };
+  for (const Row& row : rows) {
+    f.recovery.set_open_sketch(row.model, sketch_work(row.work));
+    auto answer = f.recovery.snapshot(row.model, *f.store);
+    f.recovery.set_open_sketch(row.model, std::nullopt);
+    ASSERT_FALSE(answer) << row.work;
+    EXPECT_EQ(answer.error().code, ErrorCode::kBadRequest) << row.work;
+    EXPECT_EQ(answer.error().message.rfind(kept + row.message, 0), 0u) << answer.error().message;
+  }
+  for (const char* work : {R"({"ops":[]})", "not json"}) {
+    f.recovery.set_open_sketch("m1", work);
+    EXPECT_FALSE(f.recovery.snapshot("m1", *f.store)) << work;
+  }
+  EXPECT_TRUE(!fs::exists(f.session_folder()) || fs::is_empty(f.session_folder()));
+}
+
 TEST(RecoverySnapshot, DisabledRecoveryRefusesSnapshotsRemovalsAndListing) {
   TempFolder temp;
   doc::ModelStore store(nullptr);

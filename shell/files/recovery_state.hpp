@@ -107,8 +107,30 @@ class RecoveryState {
 
   // Writes (or removes, when the model needs none) the snapshot of one open
   // model in this run's session folder. Absent entry: nothing was written.
+  // A part with open sketch work (below) is snapshotted with it, whoever
+  // asks: the page's timer, a client's close, an exit that keeps work.
   base::Result<std::optional<core::document::RecoveryEntry>, core::operation::OpError> snapshot(
       std::string_view model_id, core::document::ModelStore& models) const;
+
+  // The work of a sketch the user has open on a part and not confirmed, as
+  // the page last gave it (JSON text of {"name", "ops": one add_feature of
+  // a sketch or update_feature of one}), or none. It is unsaved work of the
+  // part: its snapshot holds the part with it applied (a saved part gets one
+  // for it alone) and its record names the sketch.
+  void set_open_sketch(const std::string& model_id, std::optional<std::string> work) {
+    std::lock_guard lock(sketch_mutex_);
+    if (work) {
+      open_sketches_.insert_or_assign(model_id, std::move(*work));
+    } else {
+      open_sketches_.erase(model_id);
+    }
+  }
+  std::optional<std::string> open_sketch(std::string_view model_id) const {
+    std::lock_guard lock(sketch_mutex_);
+    auto found = open_sketches_.find(model_id);
+    if (found == open_sketches_.end()) return std::nullopt;
+    return found->second;
+  }
 
   // After a model has got a file: this run's snapshots of drawings that name
   // it by its id, taken while it had none, are written again naming the
@@ -127,6 +149,9 @@ class RecoveryState {
   std::map<std::string, std::string, std::less<>> reopened_;
   std::set<std::string> kept_;
   std::map<std::string, int> closing_;
+
+  mutable std::mutex sketch_mutex_;
+  std::map<std::string, std::string, std::less<>> open_sketches_;
 };
 
 }  // namespace vantorel::shell::files

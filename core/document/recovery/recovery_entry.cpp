@@ -70,7 +70,8 @@ const Record<RecoveryEntry>& Mapping<RecoveryEntry>::record() {
           .field("keptAtQuit", &RecoveryEntry::kept_at_quit, kDefault | kSkipIfNone)
           .field("sourceStamp", &RecoveryEntry::source_stamp, kDefault | kSkipIfNone)
           .field("sourceContentKey", &RecoveryEntry::source_content_key, kDefault | kSkipIfNone)
-          .field("fileChanged", &RecoveryEntry::file_changed, kDefault | kSkipIfNone);
+          .field("fileChanged", &RecoveryEntry::file_changed, kDefault | kSkipIfNone)
+          .field("openSketch", &RecoveryEntry::open_sketch, kDefault | kSkipIfNone);
   return r;
 }
 

@@ -40,6 +40,9 @@ struct RecoveryEntry {
   // Set by listings only: the file at `source_path` is no longer the one
   // the snapshot's session knew; never stored.
   std::optional<bool> file_changed;
+  // A part's snapshot that holds the unconfirmed changes of a sketch the
+  // user had open: that sketch's name. Absent when it holds none.
+  std::optional<std::string> open_sketch;
 
   bool operator==(const RecoveryEntry&) const = default;
 };

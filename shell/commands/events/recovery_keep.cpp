@@ -57,8 +57,11 @@ KeptWork keep_unanswered_work(Shell& shell) {
   if (!state) return out;
   const auto guard = shell.states.get<CloseGuard>();
   const auto answered = guard ? guard->answered() : std::nullopt;
+  const auto recovery = shell.states.get<shell::files::RecoveryState>();
   for (const auto& model : doc::summarize_open_models(*state->store)) {
-    if (model.dirty == false) continue;
+    // A saved part with a sketch open and not confirmed has unsaved work too.
+    const bool sketching = recovery && recovery->open_sketch(model.model_id);
+    if (model.dirty == false && !sketching) continue;
     if (answered) {
       const auto found = answered->find(model.model_id);
       if (found != answered->end() && found->second == model.revision.value_or(0)) continue;

@@ -74,5 +74,26 @@ TEST(KeepUnansweredWork, KeepsPastTheExitWhatChangedAfterThePagesAnswersCoverIt)
   }
 }
 
+TEST(KeepUnansweredWork, KeepsASavedPartsOpenSketchWorkUnlessThePageAnsweredForIt) {
+  for (const bool answered : {true, false}) {
+    SCOPED_TRACE(answered ? "the page answered" : "the close passed without the page");
+    Fixture f;
+    f.add_part("edge", 3, 3);
+    f.recovery->set_open_sketch("edge",
+                                R"({"name":"Edge","ops":[{"op":"add_feature","feature":{"id":"s1",)"
+                                R"("type":"sketch","plane":{"base":"XY"},)"
+                                R"("profiles":[{"kind":"rect","width":5,"height":5}]}}]})");
+    if (answered) f.guard->set_answered(CloseGuard::Revisions{{"edge", 3}});
+    const files::KeptWork kept = files::keep_unanswered_work(f.shell);
+    EXPECT_TRUE(kept.failures.empty());
+    ASSERT_EQ(kept.kept.size(), answered ? 0u : 1u);
+    if (!answered) {
+      EXPECT_EQ(kept.kept[0].open_sketch, "Edge");
+    }
+    files::clear_session_at_clean_exit(*f.recovery);
+    EXPECT_EQ(fs::exists(f.session() / "edge.vtpt"), !answered);
+  }
+}
+
 }  // namespace
 }  // namespace vantorel::shell::commands

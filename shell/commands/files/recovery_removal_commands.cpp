@@ -44,6 +44,9 @@ void recovery_remove(CommandCall& call) {
   // which the close's keep takes too, so that a keep cannot slip in between.
   const auto recovery = call.shell.states.get<shell::files::RecoveryState>();
   const auto state = call.shell.states.get<VantorelState>();
+  // The page removes a snapshot once nothing of the model needs one: no open
+  // sketch work either.
+  recovery->set_open_sketch(model_id, std::nullopt);
   answer_store_call(
       call,
       [&](const core::document::RecoveryStore& store) -> StoreCall {

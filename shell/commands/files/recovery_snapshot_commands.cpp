@@ -15,7 +15,16 @@ namespace json = base::json;
 void recovery_snapshot(CommandCall& call) {
   const auto state = call.shell.states.get<VantorelState>();
   const auto recovery = call.shell.states.get<shell::files::RecoveryState>();
-  auto written = recovery->snapshot(call.args.string("modelId"), *state->store);
+  const std::string id = call.args.string("modelId");
+  // The page says with every snapshot whether the part has open sketch work;
+  // the shell keeps the last word, so that its own snapshots (a client's
+  // close, an exit) hold it too. Work that is refused never replaces it.
+  const json::Value* sketch = call.args.get("sketch");
+  const std::optional<std::string> before = recovery->open_sketch(id);
+  recovery->set_open_sketch(
+      id, sketch != nullptr ? std::optional(json::to_text(*sketch)) : std::nullopt);
+  auto written = recovery->snapshot(id, *state->store);
+  if (!written && sketch != nullptr) recovery->set_open_sketch(id, before);
   if (!written) return frame::answer_error(call.reply, std::move(written).error());
   call.reply.resolve(written.value() ? json::to_text(*written.value()) : "null");
 }

@@ -222,6 +222,22 @@ describe("assistant requests", () => {
     expect(await ask("set_display_mode", { mode: "xray" })).toMatchObject({ error: { message: "unknown display mode 'xray'" } });
   });
 
+  it("refuses to close a part whose open sketch the user has changed, and closes it once the sketch holds no change", async () => {
+    const { ask, store, host } = setup();
+    store.getState().addModel(part("m", ["a"]));
+    store.getState().openSketch({ modelId: "m", featureId: "s1" });
+    store.getState().setSketchChanged(true);
+    expect(await ask("close_model", { modelId: "m" })).toMatchObject({
+      ok: false,
+      error: { code: "bad_request", message: "model m was not closed: the user is editing a sketch of M and has not confirmed it" },
+    });
+    expect(host.calls("close_model")).toEqual([]);
+    expect(store.getState()).toMatchObject({ models: [{ modelId: "m" }], sketchSession: { featureId: "s1" }, sketchChanged: true });
+    store.getState().setSketchChanged(false);
+    expect(await ask("close_model", { modelId: "m" })).toMatchObject({ ok: true, result: {} });
+    expect(store.getState().sketchSession).toBeNull();
+  });
+
   it("closes a model through the shell and passes a failed command's body on", async () => {
     const { ask, store, host, vp } = setup();
     store.getState().addModel(part("m", ["a"]));

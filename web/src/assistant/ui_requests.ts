@@ -10,7 +10,7 @@ import { callCommand, callPlain } from "../bridge/invoke";
 import type { ModelSummary } from "../bridge/model_source";
 import { closedText } from "../flows/flows";
 import { bodyKey, splitBodyKey } from "../store/body_keys";
-import type { DisplayMode, EntityRef, UiStore } from "../store/ui_store";
+import { hasChangedSketch, type DisplayMode, type EntityRef, type UiStore } from "../store/ui_store";
 
 export class UiRequestError extends Error {
   readonly body: ErrorBody;
@@ -220,6 +220,11 @@ export function createUiRequestHandler(deps: RequestDeps) {
     close_model: async (vp, p) => {
       await arrivalWait(String(p.modelId));
       const model = openModel(store, p.modelId);
+      // A sketch the user has changed and not confirmed is work of that part that lives only in this window: an
+      // assistant's close would throw it away without a word to the user.
+      if (hasChangedSketch(store.getState(), model.modelId)) {
+        throw bad(`model ${model.modelId} was not closed: the user is editing a sketch of ${model.name} and has not confirmed it`, "ask the user to confirm or discard the sketch, then close the model");
+      }
       await callCommand(host, "close_model", { modelId: model.modelId });
       // Changes the shell kept for recovery before the close: a question still up says where they are.
       if (p.kept === true) noteKeptOnClose(store, model.modelId, model.name);

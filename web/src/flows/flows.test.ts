@@ -299,6 +299,56 @@ describe("quitting", () => {
   });
 });
 
+describe("a changed sketch on the way out", () => {
+  // The leave question as its answer leaves the store: confirmed, the part has the change (dirty); discarded,
+  // the sketch goes; stayed, it stays open.
+  const sketching = (models: ModelSummary[], answers: PromptAnswer[], leave: "confirm" | "discard" | "stay") => {
+    const h = harness(models, answers);
+    h.store.getState().openSketch({ modelId: "a", featureId: "s1" });
+    h.store.getState().setSketchChanged(true);
+    let seen: unknown = null;
+    h.store.subscribe((s) => {
+      if (!s.sketchLeave || s.sketchLeave === seen) return;
+      seen = s.sketchLeave;
+      h.log.push(`leave ${s.sketchLeave.modelId}${s.sketchLeave.closing ? " closing" : ""}`);
+      queueMicrotask(() => {
+        if (leave !== "stay") h.store.getState().closeSketch();
+        if (leave === "confirm") h.store.getState().setSavedState("a", { dirty: true });
+        h.store.getState().answerSketchLeave(leave !== "stay");
+      });
+    });
+    return h;
+  };
+
+  it.each([
+    { what: "staying in the sketch keeps the window", leave: "stay", answers: [], log: ["leave a closing", "cancel_close"] },
+    { what: "a discarded sketch of a saved part asks nothing more", leave: "discard", answers: [], log: ["leave a closing", "confirm_close"] },
+    { what: "a confirmed sketch is asked about with its part's changes", leave: "confirm", answers: ["save"], log: ["leave a closing", "prompt A quitting", "save a", "clear autosave a", "recovery_remove a", "confirm_close"] },
+  ] as const)("quitting: $what", async ({ leave, answers, log }) => {
+    const h = sketching([part("a", false)], [...answers], leave);
+    await quitFlow(h.deps);
+    expect(h.log).toEqual(log);
+  });
+
+  it("asks before an update is installed, and lets it go on once the sketch is left", async () => {
+    expect(await updateWithUnsaved(sketching([part("a", false)], [], "stay").deps)).toBe(false);
+    const left = sketching([part("a", false)], [], "discard");
+    expect(await updateWithUnsaved(left.deps)).toBe(true);
+    expect(left.log).toEqual(["leave a closing"]);
+  });
+
+  it("closing its part asks first and stops when the user stays; closing another part asks nothing", async () => {
+    const stay = sketching([part("a", false), part("b", false)], [], "stay");
+    expect(await requestCloseModel(stay.deps, "b")).toBe(true);
+    expect(await requestCloseModel(stay.deps, "a")).toBe(false);
+    expect(stay.log).toEqual(["close b", "remove bodies b", "clear autosave b", "recovery_remove b", "leave a closing"]);
+    expect(stay.store.getState().sketchSession).not.toBeNull();
+    const confirmed = sketching([part("a", false)], ["cancel"], "confirm");
+    expect(await requestCloseModel(confirmed.deps, "a")).toBe(false);
+    expect(confirmed.log).toEqual(["leave a closing", "prompt A"]);
+  });
+});
+
 describe("closing models", () => {
   it("closes a clean model and clears what belongs to it, ignoring a failed snapshot removal", async () => {
     const h = harness([part("a", false)], []);

@@ -3,7 +3,7 @@
 // at a time and saves models one after another, never in parallel.
 import { errorText } from "../bridge/errors";
 import type { ModelSummary } from "../bridge/model_source";
-import { isModelDirty, type UiStore } from "../store/ui_store";
+import { isModelDirty, leaveAnySketch, leaveSketchOf, type UiStore } from "../store/ui_store";
 
 export type PromptAnswer = "save" | "discard" | "cancel";
 
@@ -68,6 +68,10 @@ export function dirtyModels(store: UiStore): ModelSummary[] {
 /** Closes one model; true when it is gone. */
 export async function requestCloseModel(deps: ShellDeps, modelId: string): Promise<boolean> {
   const { store } = deps;
+  if (!store.getState().models.some((m) => m.modelId === modelId)) return true;
+  // A changed sketch of the part is unsaved work too: left first (confirmed, it is a change the part's own
+  // question then asks to save), or the close stops.
+  if (!(await leaveSketchOf(store, modelId))) return false;
   const model = store.getState().models.find((m) => m.modelId === modelId);
   if (!model) return true;
   // The revision the user's answer covers. An assistant's change made while the question is up, or one whose
@@ -222,6 +226,9 @@ async function unsavedNow(deps: ShellDeps): Promise<LookNow> {
  * cover it at the revision it had when asked, every other model at its revision at the last look. None: cancelled.
  */
 async function answerUnsaved(deps: ShellDeps, title?: string): Promise<Record<string, number> | null> {
+  // The open sketch's changes live only in the page until confirmed: asked about first, so that a confirmed
+  // sketch is asked about with the rest of its part's changes.
+  if (!(await leaveAnySketch(deps.store))) return null;
   const discarded = new Map<string, number>();
   for (;;) {
     const look = await unsavedNow(deps);

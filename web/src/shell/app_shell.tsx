@@ -44,7 +44,7 @@ import type { ViewportLink } from "./viewport_link";
 import { AccountHook, helpActions, kernelDisplayName, UpdateHook, VersionHook } from "../chrome/account";
 import type { AppInfo } from "../chrome/account_view";
 import { DrawingLeft, DrawingMain, DrawingProvider, DrawingRight, useDrawingController } from "../drawing/mount";
-import { SketchSessionPanel, SketchViewportLayer } from "../sketch/editor/SketchSession";
+import { SketchLeaveQuestion, SketchSessionPanel, SketchViewportLayer } from "../sketch/editor/SketchSession";
 import { linkAssemblies, type AssemblyLink } from "../assembly/link";
 import { AssemblyWorkspace } from "../assembly/workspace";
 import type { AssemblyViewport } from "../assembly/controller";
@@ -57,6 +57,7 @@ import { PartLeftPanel, PartViewportOverlay, type PartTool } from "../part/panel
 import { PartInspectorSections } from "../part/panels/part_inspector";
 import { meshSelectionGeometry } from "../part/mesh_faces";
 import { activeSketch } from "../sketch/editor/SketchSession";
+import { unconfirmedSketch } from "../sketch/editor/sketch_work";
 import { assemblyPanelOf, CommandWiring, featureKindInfos, followToolConditions, panelSetter, partToolOf, sketchEditorOf, sketchNormalOf } from "./command_wiring";
 import { DrawingCommandsBridge, ToolPanelArea, WiredViewToolbar } from "./tool_panel_area";
 import { chooseReferenceImages } from "./reference_chooser";
@@ -378,8 +379,10 @@ export function AppShell(props: AppShellProps) {
       runRecoveryTimer(
         props.store,
         autosave,
-        (modelId) => callPlain(props.host, "recovery_snapshot", { modelId }).then(() => undefined),
+        (modelId, sketch) => callPlain(props.host, "recovery_snapshot", sketch ? { modelId, sketch } : { modelId }).then(() => undefined),
         (modelId) => callPlain(props.host, "recovery_remove", { modelId }).then(() => undefined),
+        undefined,
+        (modelId) => unconfirmedSketch(props.store, modelId),
       ),
     [props.store, props.host, autosave],
   );
@@ -597,6 +600,7 @@ export function AppShell(props: AppShellProps) {
         <DrawingCommandsBridge wiring={wiring} viewportReady={!!linked} opening={opening} showInspector={showInspector} />
         <StatusLine kernelName={kernelName} />
         <Toasts />
+        <SketchLeaveQuestion />
         {recovery && (
           <RecoveryDialog
             entries={recovery.entries}

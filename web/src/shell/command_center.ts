@@ -263,7 +263,7 @@ export function runEffect(d: CommandCenterDeps, e: Effect): unknown {
       // The registered form or sketch cancels itself, so its preview and filter end with it.
       if (h.cancelCommand?.()) return;
       if (ui.featureEditor) ui.closeFeatureEditor();
-      else if (ui.sketchSession) ui.closeSketch();
+      else if (ui.sketchSession) ui.askLeaveSketch({ modelId: ui.sketchSession.modelId, closing: false, resolve: () => undefined });
       else if (ui.mateEditor) ui.closeMateEditor();
       return;
     }

@@ -2,7 +2,7 @@ import { describe, expect, it } from "vitest";
 import type { ModelSummary } from "../bridge/model_source";
 import { createUiStore } from "../store/ui_store";
 import { deleteDialog, deleteOperations, deleteStrict, featureToDelete } from "../flows/delete_feature";
-import { AutosaveMemory, discardSnapshots, keepRefusals, kKeptAtQuitText, kRecoveryText, recoverButton, recoverChecked, recoveryLine, recoveryText, runRecoveryTimer, type RecoveryEntry } from "./recovery";
+import { AutosaveMemory, discardSnapshots, keepRefusals, kKeptAtQuitText, kRecoveryText, recoverButton, recoverChecked, recoveryLine, recoveryText, runRecoveryTimer, type RecoveryEntry, type SketchWork } from "./recovery";
 
 const entry = (id: string, kind?: RecoveryEntry["kind"], extra: Partial<RecoveryEntry> = {}): RecoveryEntry => ({ id, modelId: `m${id}`, name: `N${id}`, revision: 4, savedAt: 0, ...(kind ? { kind } : {}), ...extra });
 
@@ -129,6 +129,28 @@ describe("autosave", () => {
     expect(await memory.tick(store, snap, remove)).toEqual([]);
   });
 
+  it("keeps an open sketch's unconfirmed work with its part, a saved one too, and drops the snapshot once it is gone", async () => {
+    const store = createUiStore();
+    store.getState().addModel({ modelId: "p", name: "P", kind: "part", bodies: [], dirty: false, revision: 2 });
+    const memory = new AutosaveMemory();
+    const log: string[] = [];
+    let work: SketchWork | null = { ops: [{ op: "update_feature", id: "s1" }], name: "Sketch 1" };
+    const snap = async (id: string, sketch?: SketchWork) => void log.push(`snapshot ${id}${sketch ? ` with ${sketch.name} ${JSON.stringify(sketch.ops)}` : ""}`);
+    const remove = async (id: string) => void log.push(`remove ${id}`);
+    const tick = () => memory.tick(store, snap, remove, () => work);
+    await tick();
+    await tick();
+    work = { ops: [{ op: "update_feature", id: "s1", patch: {} }], name: "Sketch 1" };
+    await tick();
+    work = null;
+    await tick();
+    expect(log).toEqual([
+      'snapshot p with Sketch 1 [{"op":"update_feature","id":"s1"}]',
+      'snapshot p with Sketch 1 [{"op":"update_feature","id":"s1","patch":{}}]',
+      "remove p",
+    ]);
+  });
+
   it("tells of a snapshot that cannot be written once, and again after one was written", async () => {
     const store = createUiStore();
     store.getState().addModel({ modelId: "p", name: "P", kind: "part", bodies: [], dirty: true, revision: 1 });
@@ -201,5 +223,27 @@ describe("recovery timer", () => {
     store.getState().setPrefs({ autosaveSeconds: 0 });
     stop();
     expect([started, cancelled]).toEqual([[60000, 90000], [1, 2]]);
+  });
+
+  it("tells the shell at once when a sketch gets unconfirmed changes and when it loses them", async () => {
+    const store = createUiStore();
+    store.getState().addModel({ modelId: "p", name: "P", kind: "part", bodies: [], dirty: false, revision: 2 });
+    store.getState().openSketch({ modelId: "p", featureId: "s1" });
+    const log: string[] = [];
+    const work: SketchWork = { ops: [{ op: "update_feature", id: "s1" }], name: "Sketch 1" };
+    const stop = runRecoveryTimer(
+      store,
+      new AutosaveMemory(),
+      async (id, sketch) => void log.push(`snapshot ${id}${sketch ? ` with ${sketch.name}` : ""}`),
+      async (id) => void log.push(`remove ${id}`),
+      { every: () => 1, cancel: () => undefined },
+      () => (store.getState().sketchChanged ? work : null),
+    );
+    store.getState().setSketchChanged(true);
+    await Promise.resolve();
+    store.getState().closeSketch();
+    await new Promise((r) => setTimeout(r, 0));
+    stop();
+    expect(log).toEqual(["snapshot p with Sketch 1", "remove p"]);
   });
 });

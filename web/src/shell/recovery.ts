@@ -18,6 +18,8 @@ export interface RecoveryEntry {
   refused?: string;
   /** Another program wrote the snapshot's file since the snapshot's run last read or wrote it. */
   fileChanged?: boolean;
+  /** The sketch whose changes, open and not confirmed in its editor, the snapshot holds. */
+  openSketch?: string;
 }
 
 export interface RecoveryDeps {
@@ -42,11 +44,17 @@ export function recoveryText(entries: readonly RecoveryEntry[]): string {
 }
 export const kRecoveryNote = "Recovered models open with unsaved changes; save them to keep them. Parts and assemblies are recovered before the drawings made from them.";
 
+/** What a recovered part says of the sketch that was open in its editor. */
+export function openSketchNote(sketch: string): string {
+  return `${sketch} holds the changes that were open in the sketch editor and not confirmed. Check it, then save.`;
+}
+
 export function recoveryLine(entry: RecoveryEntry, now = Date.now(), locale?: string): string {
   const kind = entry.kind === "assembly" ? "Assembly · " : entry.kind === "drawing" ? "Drawing · " : "";
   const source = entry.sourcePath ? baseName(entry.sourcePath) : "Never saved";
   const changed = entry.fileChanged === true ? " · the file changed on disk since" : "";
-  return `${kind}${source} · snapshot ${relativeTime(entry.savedAt, now, locale)} · revision ${entry.revision}${changed}`;
+  const sketch = entry.openSketch ? ` · with ${entry.openSketch} as it was being edited` : "";
+  return `${kind}${source} · snapshot ${relativeTime(entry.savedAt, now, locale)} · revision ${entry.revision}${changed}${sketch}`;
 }
 
 export function recoverButton(entries: RecoveryEntry[], checked: Set<string>): { label: string; disabled: boolean } {
@@ -84,6 +92,7 @@ export async function recoverChecked(deps: RecoveryDeps, entries: RecoveryEntry[
       } else {
         deps.store.getState().pushToast({ kind: "success", title: `Recovered ${summary.name}`, message: "Save it to keep the changes.", timeoutMs: 5000 });
       }
+      if (entry.openSketch) deps.store.getState().pushToast({ kind: "info", title: `${entry.openSketch} of ${summary.name}`, message: openSketchNote(entry.openSketch), timeoutMs: 15000 });
     } catch (error) {
       entry.refused = errorText(error);
       deps.store.getState().pushToast({ kind: "error", title: `Could not recover ${entry.name || entry.id}`, message: entry.refused });
@@ -106,29 +115,47 @@ export async function discardSnapshots(deps: RecoveryDeps, id: string | null): P
  * snapshotted when its revision moved since its last snapshot; a model whose
  * changes were saved meanwhile has its snapshot removed.
  */
+/** An open sketch's work that is not confirmed: the operations that would confirm it, and its name. */
+export interface SketchWork {
+  ops: Array<Record<string, unknown>>;
+  name: string;
+}
+
 export class AutosaveMemory {
-  private taken = new Map<string, number>();
+  /** What the last snapshot of each model held: its revision, and the open sketch's work when it had some. */
+  private taken = new Map<string, string>();
   /** Models whose failed snapshot was told, until one is written again. */
   private told = new Set<string>();
 
-  async tick(store: UiStore, snapshot: (modelId: string) => Promise<void>, remove: (modelId: string) => Promise<void>): Promise<string[]> {
+  /**
+   * `sketchOf` names the unconfirmed work of a part's open sketch: unsaved work of the part too, so the part's
+   * snapshot holds it (a saved part gets one for it alone) and is taken again whenever it changes.
+   */
+  async tick(
+    store: UiStore,
+    snapshot: (modelId: string, sketch?: SketchWork) => Promise<void>,
+    remove: (modelId: string) => Promise<void>,
+    sketchOf: (modelId: string) => SketchWork | null = () => null,
+  ): Promise<string[]> {
     const s = store.getState();
     if (!(s.prefs.autosaveSeconds > 0)) return [];
     const done: string[] = [];
     for (const m of s.models) {
       if (m.kind !== "part" && m.kind !== "assembly" && m.kind !== "drawing") continue;
       const revision = m.revision ?? 0;
-      if (!isModelDirty(m)) {
+      const sketch = m.kind === "part" ? sketchOf(m.modelId) : null;
+      if (!isModelDirty(m) && !sketch) {
         if (this.taken.has(m.modelId)) {
           this.taken.delete(m.modelId);
           await remove(m.modelId).catch(() => undefined);
         }
         continue;
       }
-      if (this.taken.get(m.modelId) === revision) continue;
-      this.taken.set(m.modelId, revision);
+      const key = sketch ? `${revision} ${JSON.stringify(sketch)}` : String(revision);
+      if (this.taken.get(m.modelId) === key) continue;
+      this.taken.set(m.modelId, key);
       try {
-        await snapshot(m.modelId);
+        await (sketch ? snapshot(m.modelId, sketch) : snapshot(m.modelId));
         done.push(m.modelId);
         this.told.delete(m.modelId);
       } catch (error) {
@@ -162,9 +189,10 @@ export interface IntervalTimers {
 export function runRecoveryTimer(
   store: UiStore,
   memory: AutosaveMemory,
-  snapshot: (modelId: string) => Promise<void>,
+  snapshot: (modelId: string, sketch?: SketchWork) => Promise<void>,
   remove: (modelId: string) => Promise<void>,
   timers: IntervalTimers = { every: (fn, ms) => setInterval(fn, ms), cancel: (h) => clearInterval(h as ReturnType<typeof setInterval>) },
+  sketchOf?: (modelId: string) => SketchWork | null,
 ): () => void {
   let seconds = -1;
   let handle: unknown = null;
@@ -173,10 +201,22 @@ export function runRecoveryTimer(
     if (wanted === seconds) return;
     seconds = wanted;
     if (handle !== null) timers.cancel(handle);
-    handle = wanted > 0 ? timers.every(() => void memory.tick(store, snapshot, remove), wanted * 1000) : null;
+    handle = wanted > 0 ? timers.every(() => void memory.tick(store, snapshot, remove, sketchOf), wanted * 1000) : null;
   };
   follow();
-  const stop = store.subscribe(follow);
+  // A sketch that gets or loses unconfirmed changes is told at once: the shell's own snapshots (a client's
+  // close, an exit that keeps work) hold what it last heard.
+  let sketching = store.getState().sketchChanged;
+  const followSketch = () => {
+    const now = store.getState().sketchChanged;
+    if (now === sketching) return;
+    sketching = now;
+    if (seconds > 0) void memory.tick(store, snapshot, remove, sketchOf);
+  };
+  const stop = store.subscribe(() => {
+    follow();
+    followSketch();
+  });
   return () => {
     stop();
     if (handle !== null) timers.cancel(handle);

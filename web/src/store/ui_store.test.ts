@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import type { ModelSummary } from "../bridge/model_source";
-import { createUiStore, isModelDirty } from "./ui_store";
+import { createUiStore, hasChangedSketch, isModelDirty, leaveAnySketch, leaveSketchOf } from "./ui_store";
 import { lookupBodyKey, splitBodyKey } from "./body_keys";
 
 const model = (modelId: string, extra: Partial<ModelSummary> = {}): ModelSummary => ({
@@ -275,6 +275,79 @@ describe("opening editors", () => {
     expect(store.getState().sketchHint).not.toBeNull();
     store.getState().openFeatureEditor({ modelId: "m", type: "fillet" });
     expect(store.getState().sketchHint).toBeNull();
+  });
+});
+
+describe("a changed sketch as unsaved work of its part", () => {
+  const opened = () => {
+    const store = createUiStore();
+    const s = () => store.getState();
+    s().addModel(model("a"));
+    s().addModel(model("b"));
+    s().setActiveModel("a");
+    s().setPart("a", { document: { features: [{ id: "s1", type: "sketch", entities: [{}] }, { id: "e1", type: "extrude" }] } });
+    s().openFeatureEditor({ modelId: "a", type: "sketch", featureId: "s1" });
+    const session = s().sketchSession;
+    s().setSketchChanged(true);
+    return { store, s, session };
+  };
+
+  it.each([
+    { way: "another feature's form", open: (s: ReturnType<typeof createUiStore>["getState"]) => s().openFeatureEditor({ modelId: "a", type: "extrude", featureId: "e1" }), then: { featureEditor: { featureId: "e1" } } },
+    { way: "another sketch", open: (s: ReturnType<typeof createUiStore>["getState"]) => s().openSketch({ modelId: "a", featureId: null }), then: { sketchSession: { featureId: null } } },
+    { way: "the mate editor", open: (s: ReturnType<typeof createUiStore>["getState"]) => s().openMateEditor({ modelId: "b" }), then: { mateEditor: { modelId: "b" } } },
+  ])("asks before $way replaces it, opens nothing while the user stays, and opens it once the sketch is left", ({ open, then }) => {
+    const { s, session } = opened();
+    open(s);
+    expect(s().sketchLeave).toMatchObject({ modelId: "a", closing: false });
+    expect(s().sketchSession).toBe(session);
+    s().answerSketchLeave(false);
+    expect(s()).toMatchObject({ sketchLeave: null, sketchSession: session, featureEditor: null, mateEditor: null });
+    open(s);
+    s().closeSketch();
+    s().answerSketchLeave(true);
+    expect(s()).toMatchObject({ sketchLeave: null, sketchChanged: false, ...then });
+  });
+
+  it("keeps the open sketch when its own row opens it again, and replaces an unchanged one without asking", () => {
+    const { s, session } = opened();
+    s().openFeatureEditor({ modelId: "a", type: "sketch", featureId: "s1" });
+    expect(s()).toMatchObject({ sketchLeave: null, sketchSession: session, sketchChanged: true });
+    s().setSketchChanged(false);
+    s().openFeatureEditor({ modelId: "a", type: "extrude", featureId: "e1" });
+    expect(s()).toMatchObject({ sketchLeave: null, sketchSession: null, featureEditor: { featureId: "e1" } });
+  });
+
+  it("keeps the sketch with its part while another document is shown, and shows it again with its part", () => {
+    const { s, session } = opened();
+    s().setActiveModel("b");
+    expect(s()).toMatchObject({ sketchSession: null, keptSketch: session, sketchChanged: true });
+    expect(hasChangedSketch(s(), "a")).toBe(true);
+    expect(hasChangedSketch(s(), "b")).toBe(false);
+    s().setActiveModel("a");
+    expect(s()).toMatchObject({ sketchSession: session, keptSketch: null, sketchChanged: true });
+    s().setActiveModel("b");
+    let answered: boolean | null = null;
+    s().askLeaveSketch({ modelId: "a", closing: true, resolve: (left) => (answered = left) });
+    s().removeModel("a");
+    expect(s()).toMatchObject({ sketchSession: null, keptSketch: null, sketchChanged: false, sketchLeave: null });
+    expect(answered).toBe(true);
+  });
+
+  it("answers a close or a quit at once without a changed sketch of that part, and waits for the question otherwise", async () => {
+    const { store, s } = opened();
+    await expect(leaveSketchOf(store, "b")).resolves.toBe(true);
+    const asked = leaveSketchOf(store, "a");
+    expect(s().sketchLeave).toMatchObject({ modelId: "a", closing: true });
+    // A second question answers the first as staying, so its close does not go on.
+    const quit = leaveAnySketch(store);
+    await expect(asked).resolves.toBe(false);
+    s().closeSketch();
+    s().answerSketchLeave(true);
+    await expect(quit).resolves.toBe(true);
+    s().openFeatureEditor({ modelId: "a", type: "sketch", featureId: "s1" });
+    await expect(leaveAnySketch(store)).resolves.toBe(true);
+    expect(s().sketchSession).toBeNull();
   });
 });
 

@@ -66,6 +66,17 @@ export interface SketchSession {
   face?: { modelId: string; bodyId: string; point: [number, number, number]; normal: [number, number, number] } | null;
 }
 
+/**
+ * A question about leaving the open sketch while it holds changes that are not confirmed: the sketch editor
+ * asks it and calls `resolve` with true once the sketch is left (confirmed or its changes discarded), false when
+ * the user stays in it. `closing` is set while a quit, an update or a close of its part waits for the answer.
+ */
+export interface SketchLeaveRequest {
+  modelId: string;
+  closing: boolean;
+  resolve(left: boolean): void;
+}
+
 export interface PartState {
   document: { features?: Array<Record<string, unknown>>; rollback?: string | null } & Record<string, unknown>;
   report?: unknown;
@@ -105,6 +116,11 @@ export interface UiState {
   /** The open feature editors of the documents not active now, by model id: each comes back with its document. */
   keptFeatureEditors: Record<string, FeatureEditorRequest>;
   sketchSession: SketchSession | null;
+  /** The open sketch of a part that is not the active document: it comes back, changes and all, with its part. */
+  keptSketch: SketchSession | null;
+  /** Whether the open sketch (shown or kept) holds changes that are not confirmed: unsaved work of its part. */
+  sketchChanged: boolean;
+  sketchLeave: SketchLeaveRequest | null;
   externalEdit: ({ modelId: string } & Record<string, unknown>) | null;
   prefs: Preferences;
   section: SectionState;
@@ -142,7 +158,13 @@ export interface UiActions {
   setDrawingTool: Setter<"drawingTool">;
   setSelectedComponent: Setter<"selectedComponentId">;
   closeFeatureEditor(): void;
+  /** Closes the open sketch, its changes and all (the caller asked, or nothing was changed). */
   closeSketch(): void;
+  setSketchChanged(changed: boolean): void;
+  /** Asks about leaving the open sketch of `modelId` (any part without one); the request waits in `sketchLeave`. */
+  askLeaveSketch(request: SketchLeaveRequest): void;
+  /** Ends the question about leaving the sketch: true once the sketch is left, false to stay in it. */
+  answerSketchLeave(left: boolean): void;
   closeMateEditor(): void;
   setView(patch: Partial<ViewSettings>): void;
   /**
@@ -258,6 +280,9 @@ export function initialUiState(options: StoreOptions = {}): UiState {
     featureEditor: null,
     keptFeatureEditors: {},
     sketchSession: null,
+    keptSketch: null,
+    sketchChanged: false,
+    sketchLeave: null,
     externalEdit: null,
     prefs: { ...defaultPreferences(), ...options.prefs },
     section: { enabled: false, source: "z", normal: [0, 0, 1], offset: 0, flip: false },
@@ -316,8 +341,14 @@ function activation(s: UiState, next: string | null, models: ModelSummary[] = s.
     editor = editor ?? kept[next]!;
     delete kept[next];
   }
+  // The open sketch belongs to its part: it is kept, as it stands, while another document is shown, so that
+  // its Confirm never writes into the part shown instead.
+  const sketch = s.sketchSession ?? s.keptSketch;
+  const sketchShown = sketch !== null && sketch.modelId === next;
   return {
     activeModelId: next,
+    sketchSession: sketchShown ? sketch : null,
+    keptSketch: sketchShown ? null : sketch,
     selection: s.selection.filter((e) => ofNext(e.bodyId)),
     hover: s.hover && ofNext(s.hover.bodyId) ? s.hover : null,
     selectedFeatureId: null,
@@ -346,6 +377,20 @@ export function createUiStore(options: StoreOptions = {}): UiStore {
       <K extends keyof UiState>(key: K): Setter<K> =>
       (value) =>
         set({ [key]: value } as unknown as Partial<UiState>);
+    // The open sketch's changes are unsaved work of its part: opening another editor over it asks first, and
+    // goes on once the sketch is left (confirmed or its changes discarded); staying in the sketch opens nothing.
+    const askFirst = (again: () => void): boolean => {
+      const s = get();
+      const open = s.sketchSession ?? s.keptSketch;
+      if (!open || !s.sketchChanged) return false;
+      s.askLeaveSketch({ modelId: open.modelId, closing: false, resolve: (left) => left && again() });
+      return true;
+    };
+    // Opening the sketch that is open already (its own row double-clicked) keeps it as it stands.
+    const sameSketch = (next: SketchSession): boolean => {
+      const open = get().sketchSession;
+      return !!open && !!next.featureId && open.modelId === next.modelId && open.featureId === next.featureId;
+    };
     return {
       ...initialUiState(options),
 
@@ -365,7 +410,9 @@ export function createUiStore(options: StoreOptions = {}): UiStore {
           const models = [...s.models, summary];
           return { models, ...activation(s, s.activeModelId ?? summary.modelId, models) };
         }),
-      removeModel: (modelId) =>
+      removeModel: (modelId) => {
+        // The open sketch goes with its part: a question still up about it is answered by that.
+        const asked = get().sketchLeave?.modelId === modelId ? get().sketchLeave : null;
         set((s) => {
           const models = s.models.filter((m) => m.modelId !== modelId);
           const bodyPrefix = `${modelId}/`;
@@ -393,6 +440,8 @@ export function createUiStore(options: StoreOptions = {}): UiStore {
             mateEditor: mine(s.mateEditor),
             referenceEdit: mine(s.referenceEdit),
             sketchSession: mine(s.sketchSession),
+            keptSketch: mine(s.keptSketch),
+            sketchChanged: mine(s.sketchSession ?? s.keptSketch) ? s.sketchChanged : false,
             externalEdit: mine(s.externalEdit),
             sketchHint:
               s.sketchHint && (s.sketchHint as { modelId?: string }).modelId === modelId ? null : s.sketchHint,
@@ -400,9 +449,12 @@ export function createUiStore(options: StoreOptions = {}): UiStore {
             hover: left.hover,
             featureEditor: left.featureEditor,
             keptFeatureEditors: left.keptFeatureEditors,
-            ...activation(left, s.activeModelId === modelId ? (models[models.length - 1]?.modelId ?? null) : s.activeModelId, models),
+            ...(asked ? { sketchLeave: null } : {}),
+            ...activation({ ...left, sketchSession: mine(s.sketchSession), keptSketch: mine(s.keptSketch) }, s.activeModelId === modelId ? (models[models.length - 1]?.modelId ?? null) : s.activeModelId, models),
           };
-        }),
+        });
+        asked?.resolve(true);
+      },
 
       setActiveModel: (modelId) => set((s) => activation(s, modelId)),
       setSelection: (selection) => set((s) => ({ selection: ofActiveDocument(s, selection) })),
@@ -421,7 +473,36 @@ export function createUiStore(options: StoreOptions = {}): UiStore {
       setDrawingTool: one("drawingTool"),
       setSelectedComponent: one("selectedComponentId"),
       closeFeatureEditor: () => set({ featureEditor: null }),
-      closeSketch: () => set({ sketchSession: null }),
+      closeSketch: () => {
+        // A question still up about the sketch is answered by its going: whoever waits may go on.
+        const asked = get().sketchLeave;
+        set({ sketchSession: null, keptSketch: null, sketchChanged: false, sketchLeave: null });
+        asked?.resolve(true);
+      },
+      setSketchChanged: (changed) => set((s) => (s.sketchChanged === changed ? {} : { sketchChanged: changed })),
+      askLeaveSketch: (request) => {
+        const s = get();
+        const open = s.sketchSession ?? s.keptSketch;
+        if (!open || open.modelId !== request.modelId) {
+          request.resolve(true);
+          return;
+        }
+        if (!s.sketchChanged) {
+          s.closeSketch();
+          request.resolve(true);
+          return;
+        }
+        // One question at a time: an older one still up is answered as staying, so its caller does not go on.
+        const older = s.sketchLeave;
+        set({ sketchLeave: request });
+        older?.resolve(false);
+      },
+      answerSketchLeave: (left) => {
+        const asked = get().sketchLeave;
+        if (!asked) return;
+        set({ sketchLeave: null });
+        asked.resolve(left);
+      },
       closeMateEditor: () => set({ mateEditor: null }),
 
       setView: (patch) => set((s) => ({ view: { ...s.view, ...patch } })),
@@ -491,39 +572,38 @@ export function createUiStore(options: StoreOptions = {}): UiStore {
         }),
       setDrawingSheet: (modelId, sheetId) => set((s) => ({ drawingSheet: { ...s.drawingSheet, [modelId]: sheetId } })),
 
-      openFeatureEditor: (request) =>
-        set((s) => {
-          const part = s.parts[request.modelId];
-          let req = request;
-          const isNew = !request.featureId && !request.after;
-          if (isNew) {
-            const rollback = rollbackBeforeEnd(part);
-            if (rollback) req = { ...req, after: rollback };
+      openFeatureEditor: (request) => {
+        const s = get();
+        const part = s.parts[request.modelId];
+        let req = request;
+        const isNew = !request.featureId && !request.after;
+        if (isNew) {
+          const rollback = rollbackBeforeEnd(part);
+          if (rollback) req = { ...req, after: rollback };
+        }
+        let sketch: SketchSession | null = null;
+        if (req.type === "sketch" && req.form === undefined) {
+          const existing = req.featureId ? sketchHasEntities(part, req.featureId) : null;
+          if (!existing || existing.entities || !existing.profiles) {
+            sketch = { modelId: req.modelId, featureId: req.featureId ?? null, after: req.after ?? null, then: req.then, plane: req.initial?.plane };
           }
-          if (req.type === "sketch" && req.form === undefined) {
-            const existing = req.featureId ? sketchHasEntities(part, req.featureId) : null;
-            if (!existing || existing.entities || !existing.profiles) {
-              return {
-                sketchSession: {
-                  modelId: req.modelId,
-                  featureId: req.featureId ?? null,
-                  after: req.after ?? null,
-                  then: req.then,
-                  plane: req.initial?.plane,
-                },
-                featureEditor: null,
-                sketchHint: null,
-              };
-            }
-          }
-          return {
-            featureEditor: req,
-            sketchSession: null,
-            sketchHint: req.type === "extrude" ? s.sketchHint : null,
-          };
-        }),
-      openSketch: (session) => set({ sketchSession: session, featureEditor: null, sketchHint: null }),
-      openMateEditor: (request) => set({ mateEditor: request, featureEditor: null, sketchSession: null }),
+        }
+        if (sketch && sameSketch(sketch)) return;
+        if (askFirst(() => get().openFeatureEditor(request))) return;
+        if (sketch) {
+          set({ sketchSession: sketch, keptSketch: null, sketchChanged: false, featureEditor: null, sketchHint: null });
+          return;
+        }
+        set({ featureEditor: req, sketchSession: null, keptSketch: null, sketchChanged: false, sketchHint: req.type === "extrude" ? s.sketchHint : null });
+      },
+      openSketch: (session) => {
+        if (sameSketch(session) || askFirst(() => get().openSketch(session))) return;
+        set({ sketchSession: session, keptSketch: null, sketchChanged: false, featureEditor: null, sketchHint: null });
+      },
+      openMateEditor: (request) => {
+        if (askFirst(() => get().openMateEditor(request))) return;
+        set({ mateEditor: request, featureEditor: null, sketchSession: null, keptSketch: null, sketchChanged: false });
+      },
     };
   });
 }
@@ -532,4 +612,28 @@ export function createUiStore(options: StoreOptions = {}): UiStore {
 export function isModelDirty(model: ModelSummary): boolean {
   if (model.kind !== "part" && model.kind !== "assembly" && model.kind !== "drawing") return false;
   return model.dirty === true;
+}
+
+/** The open sketch, shown or kept with its part. */
+export function openSketchOf(state: Pick<UiState, "sketchSession" | "keptSketch">): SketchSession | null {
+  return state.sketchSession ?? state.keptSketch;
+}
+
+/** Whether `modelId` has an open sketch with changes that are not confirmed: unsaved work of that part. */
+export function hasChangedSketch(state: Pick<UiState, "sketchSession" | "keptSketch" | "sketchChanged">, modelId: string): boolean {
+  return state.sketchChanged && openSketchOf(state)?.modelId === modelId;
+}
+
+/**
+ * Leaves the open sketch of `modelId` before its part closes or the window quits: at once when it holds no
+ * change, else after the leave question. True once it is left (or there was none), false when the user stays.
+ */
+export function leaveSketchOf(store: UiStore, modelId: string): Promise<boolean> {
+  return new Promise((resolve) => store.getState().askLeaveSketch({ modelId, closing: true, resolve }));
+}
+
+/** Leaves whatever sketch is open, as a quit or an update needs. */
+export function leaveAnySketch(store: UiStore): Promise<boolean> {
+  const open = openSketchOf(store.getState());
+  return open ? leaveSketchOf(store, open.modelId) : Promise.resolve(true);
 }

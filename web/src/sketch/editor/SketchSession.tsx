@@ -1,15 +1,18 @@
 // The sketch session's mount points: the panel in the left column (which
 // owns the controller for as long as the session lives) and the overlay layer
 // over the viewport, linked through one small store.
-import { useEffect, useMemo, useSyncExternalStore } from "react";
+import { useEffect, useMemo, useState, useSyncExternalStore } from "react";
 import { createStore } from "zustand/vanilla";
 import type { ModelSource } from "../../bridge/model_source";
 import { useUi, useUiStoreApi } from "../../store/hooks";
 import type { ShortcutLabel } from "../../store/defaults";
 import type { SketchController } from "./controller";
-import { confirmationTarget, framingBox3, openSketchOnFace, planeFrame, sketchOnFaceOffer, startSession, type PlanarFaceInfo } from "./session";
+import { confirmationTarget, framingBox3, openSketchOnFace, planeFrame, sketchOnFaceOffer, type PlanarFaceInfo } from "./session";
 import { SketchOverlay } from "./SketchOverlay";
-import { SketchPanel } from "./SketchPanel";
+import { kLeaveQuestion, SketchPanel } from "./SketchPanel";
+import { runningSketch, startedSketch } from "./sketch_work";
+import { kModalLayer } from "../../overlay/overlay_places";
+import { openSketchOf } from "../../store/ui_store";
 import { asSketchViewport } from "./viewport_port";
 import { confirmRegistry } from "../../overlay/confirm_corner";
 
@@ -20,7 +23,9 @@ export function SketchSessionPanel({ source, shortcutLabel }: { source: ModelSou
   const store = useUiStoreApi();
   const keymap = useUi((s) => s.prefs.keymap);
   const session = useUi((s) => s.sketchSession);
-  const setup = useMemo(() => (session ? startSession(store, source, session) : null), [session, store, source]);
+  // The working copy lives as long as the session, not as long as this panel: the panel goes with the model
+  // browser, and the sketch must be there, changes and all, when it is shown again.
+  const setup = useMemo(() => (session ? runningSketch(store, source, session) : null), [session, store, source]);
   useEffect(() => {
     if (!setup) return;
     const commit = () => void setup.commit();
@@ -104,4 +109,86 @@ export function SketchViewportLayer({ viewport }: { viewport: unknown }) {
   if (!controller || !port) return null;
   const dark = pref === "dark" || (pref === "system" && typeof window !== "undefined" && !!window.matchMedia?.("(prefers-color-scheme: dark)").matches);
   return <SketchOverlay controller={controller} port={port} theme={dark ? "dark" : "light"} touchMode={touchMode} />;
+}
+
+/** What the leave question says of the open sketch: which sketch, of which part. */
+export function leaveQuestionText(sketchName: string, partName: string): string {
+  return `${sketchName} of ${partName} has changes that are not confirmed.`;
+}
+
+/**
+ * The question about leaving the open sketch, asked by every way out of it but its own "Exit without saving":
+ * another editor, another sketch, closing its part, quitting. It stands over the window, so that it is seen
+ * while the sketch's panel is hidden or another document is shown; Cancel stands beside Keep editing while a
+ * close or a quit waits for the answer.
+ */
+export function SketchLeaveQuestion() {
+  const store = useUiStoreApi();
+  const asked = useUi((s) => s.sketchLeave);
+  const open = useUi((s) => openSketchOf(s));
+  const models = useUi((s) => s.models);
+  const [busy, setBusy] = useState(false);
+  const [error, setError] = useState<string | null>(null);
+  useEffect(() => setError(null), [asked]);
+  if (!asked || !open) return null;
+  const started = startedSketch(store);
+  const part = models.find((m) => m.modelId === open.modelId)?.name ?? open.modelId;
+  const name = started ? started.title.replace(/^(New|Edit) /, "") : "The sketch";
+  const answer = (left: boolean) => store.getState().answerSketchLeave(left);
+  const confirm = async () => {
+    if (!started) return;
+    setBusy(true);
+    const ok = await started.commit().finally(() => setBusy(false));
+    if (ok) answer(true);
+    else setError(started.controller.getState().commitError ?? started.controller.getState().notice ?? "The sketch was rejected");
+  };
+  const stay = () => {
+    // Staying shows the sketch: its part becomes the document shown.
+    if (store.getState().activeModelId !== open.modelId) store.getState().setActiveModel(open.modelId);
+    answer(false);
+  };
+  return (
+    <div
+      role="alertdialog"
+      aria-modal="true"
+      aria-label={kLeaveQuestion}
+      className={`fixed inset-0 ${kModalLayer} flex items-center justify-center bg-black/30`}
+      onKeyDown={(e) => {
+        if (e.key === "Escape") stay();
+      }}
+    >
+      <div className="w-[420px] rounded bg-white p-4 shadow-lg">
+        <h2 className="mb-2 font-semibold">{kLeaveQuestion}</h2>
+        <p>{leaveQuestionText(name, part)}</p>
+        {error && (
+          <p role="alert" className="mt-2 text-red-700">
+            {error}
+          </p>
+        )}
+        <div className="mt-4 flex flex-wrap justify-end gap-2">
+          <button type="button" disabled={busy || !started} onClick={() => void confirm()}>
+            Confirm sketch
+          </button>
+          <button
+            type="button"
+            disabled={busy}
+            onClick={() => {
+              store.getState().closeSketch();
+              answer(true);
+            }}
+          >
+            Discard changes
+          </button>
+          <button type="button" autoFocus disabled={busy} onClick={stay}>
+            Keep editing
+          </button>
+          {asked.closing && (
+            <button type="button" disabled={busy} onClick={() => answer(false)}>
+              Cancel
+            </button>
+          )}
+        </div>
+      </div>
+    </div>
+  );
 }

@@ -151,7 +151,9 @@ export function finishSession(store: UiStore, session: SketchSession, result: un
   const s = store.getState();
   const sketchId = committedSketchId(before, result, session.featureId);
   s.closeSketch();
-  if (sketchId) s.setSelectedFeature(sketchId);
+  // A sketch confirmed while another document is shown (from the leave question) selects nothing there.
+  const shown = s.activeModelId === null || s.activeModelId === session.modelId;
+  if (sketchId && shown) s.setSelectedFeature(sketchId);
   const then = typeof session.then === "string" ? session.then : null;
   if (then) {
     s.openFeatureEditor({
