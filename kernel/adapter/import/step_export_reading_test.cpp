@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cmath>
 #include <functional>
 #include <numbers>
@@ -930,6 +931,204 @@ TEST(StepExportReading, SmoothLoftsDeclareTheirFitsUncertaintyAndReadBackAsTheBo
     ASSERT_TRUE(read) << read.error().message;
     ASSERT_EQ(read->bodies.size(), 1u);
     EXPECT_NEAR(ops.mass_properties(read->bodies[0].shape).value().volume, volume, 1e-6 * volume);
+  }
+}
+
+}  // namespace
+}  // namespace vantorel::kernel::adapter
+
+namespace vantorel::kernel::adapter {
+namespace {
+
+// Faces the kernel builds as rational splines that are, exactly, cylinders,
+// cones, spheres or tori (a swept circle, a rolled or turned arc) reach
+// another system as the analytic entity with its radius and axis, not as a
+// free-form patch. Each row counts the surface entities of its file, reads
+// it back through the direct entry as the body (same faces, same volume),
+// and checks that every written edge lies on its faces; rows whose curved
+// faces all stand upright are measured from the file's flat loops too.
+
+// The instances of `entity` in the file ("PLANE(" counts planes, the
+// rational complex instance is counted by its B_SPLINE_SURFACE( part).
+int instances(const std::string& text, const std::string& entity) {
+  int n = 0;
+  for (std::size_t at = text.find(entity); at != std::string::npos;
+       at = text.find(entity, at + 1)) {
+    const bool whole =
+        at == 0 || !(std::isalnum(static_cast<unsigned char>(text[at - 1])) || text[at - 1] == '_');
+    // "B_SPLINE_SURFACE" must not count "B_SPLINE_SURFACE_WITH_KNOTS".
+    const std::size_t end = at + entity.size();
+    if (whole && end < text.size() && text[end] == '(') ++n;
+  }
+  return n;
+}
+
+ShapeHandle cut(const KernelOperations& ops, const ShapeHandle& a, const ShapeHandle& b) {
+  return ops.boolean(a, b, api::BooleanKind::Cut).value();
+}
+
+// A box from `at` of size (x, y, z), drilled from the top by holes of radius
+// r through (depth 0) or `depth` deep, one at each centre.
+ShapeHandle drilled(const KernelOperations& ops, const Point3& at, const Vector3& size, double r,
+                    const std::vector<std::array<double, 2>>& centres, double depth = 0) {
+  ShapeHandle body = ops.box(at, at + size).value();
+  for (const auto& c : centres) {
+    const double bottom = depth > 0 ? size.z - depth : -1;
+    const double length = depth > 0 ? depth + 1 : size.z + 2;
+    body = cut(ops, body,
+               ops.cylinder(at + Vector3(c[0], c[1], bottom), {0, 0, 1}, r, length).value());
+  }
+  return body;
+}
+
+ShapeHandle moved(const KernelOperations& ops, const ShapeHandle& body, const core::Matrix4& m) {
+  return ops.transform(body, m).value();
+}
+
+struct AnalyticRow {
+  const char* name;
+  std::function<ShapeHandle(const KernelOperations&)> make;
+  int cylinders, cones, spheres, tori;
+  bool upright = false;  // every curved face upright: measured from the flat loops too
+};
+
+const AnalyticRow kAnalyticRows[] = {
+    {"through hole d 8 in a box 60 x 40 x 20",
+     [](const KernelOperations& ops) {
+       return drilled(ops, {0, 0, 0}, {60, 40, 20}, 4, {{30, 20}});
+     },
+     4, 0, 0, 0, true},
+    {"4 holes d 6.6 of a pattern",
+     [](const KernelOperations& ops) {
+       return drilled(ops, {0, 0, 0}, {60, 40, 10}, 3.3, {{10, 10}, {50, 10}, {10, 30}, {50, 30}});
+     },
+     16, 0, 0, 0, true},
+    {"blind hole d 10, 12 deep, off the origin",
+     [](const KernelOperations& ops) {
+       return drilled(ops, {1000, -500, 250}, {40, 40, 20}, 5, {{20, 20}}, 12);
+     },
+     4, 0, 0, 0, true},
+    {"counterbore d 11 x 6 over d 6.6",
+     [](const KernelOperations& ops) {
+       const ShapeHandle plate = drilled(ops, {0, 0, 0}, {40, 40, 15}, 3.3, {{20, 20}});
+       return cut(ops, plate, ops.cylinder({20, 20, 9}, {0, 0, 1}, 5.5, 7).value());
+     },
+     8, 0, 0, 0, true},
+    {"through hole tilted 25 and 15 degrees",
+     [](const KernelOperations& ops) {
+       const ShapeHandle plate = drilled(ops, {0, 0, 0}, {60, 40, 20}, 4, {{30, 20}});
+       return moved(ops, moved(ops, plate, about_x(25)), about_y(15));
+     },
+     4, 0, 0, 0},
+    {"inch plate 2.5 x 1.5 x 0.75 drilled d 0.25",
+     [](const KernelOperations& ops) {
+       return drilled(ops, {0, 0, 0}, {63.5, 38.1, 19.05}, 3.175, {{31.75, 19.05}});
+     },
+     4, 0, 0, 0, true},
+    {"cylinder r 10 h 10",
+     [](const KernelOperations& ops) {
+       return ops.cylinder({0, 0, 0}, {0, 0, 1}, 10, 10).value();
+     },
+     4, 0, 0, 0, true},
+    {"circle r 4 extruded 10 off the origin, tilted",
+     [](const KernelOperations& ops) {
+       api::skin::PlanarProfile p;
+       p.plane.origin = {120, -40, 3};
+       p.outer = api::skin::CircleLoop{{1, 1}, 4};
+       return moved(ops, ops.extrude_profile(p, 0, 10, 0).value(), about_x(30));
+     },
+     4, 0, 0, 0},
+    {"slot 20 x 8 cut through a plate",
+     [](const KernelOperations& ops) {
+       api::skin::PlanarProfile slot;
+       slot.plane.origin = {0, 0, -1};
+       slot.outer =
+           api::skin::PathLoop{{api::skin::LineTo{{6, -4}}, api::skin::ArcTo{{10, 0}, {6, 4}},
+                                api::skin::LineTo{{-6, 4}}, api::skin::ArcTo{{-10, 0}, {-6, -4}}},
+                               {-6, -4}};
+       return cut(ops, ops.box({-30, -20, 0}, {30, 20, 10}).value(),
+                  ops.extrude_profile(slot, 0, 12, 0).value());
+     },
+     2, 0, 0, 0, true},
+    {"circle r 15 extruded 20 with a draft of 10 degrees",
+     [](const KernelOperations& ops) {
+       api::skin::PlanarProfile base;
+       base.outer = api::skin::CircleLoop{{0, 0}, 15};
+       return ops.extrude_profile(base, 0, 20, 10).value();
+     },
+     0, 4, 0, 0},
+    {"block 40 x 30 x 20, uprights rounded 5",
+     [](const KernelOperations& ops) { return rounded_block(ops, 40, 30, 20, 5, 0); }, 4, 0, 0, 0,
+     true},
+    {"cylinder r 20 h 30, rim rounded 4",
+     [](const KernelOperations& ops) {
+       const ShapeHandle c = ops.cylinder({0, 0, 0}, {0, 0, 1}, 20, 30).value();
+       return ops.fillet(c, outline_at(ops, c, 30), 4, api::EdgeBlend::Fillet).value();
+     },
+     4, 0, 0, 4},
+    {"boss r 6 on a plate, root rounded 2",
+     [](const KernelOperations& ops) {
+       const ShapeHandle plate = ops.box({-20, -20, 0}, {20, 20, 5}).value();
+       const ShapeHandle boss =
+           ops.boolean(plate, ops.cylinder({0, 0, 5}, {0, 0, 1}, 6, 10).value(),
+                       api::BooleanKind::Union)
+               .value();
+       std::vector<std::uint32_t> root;
+       for (const api::ListedEdge& e : ops.edge_listing(boss).value())
+         if (std::abs(e.start.z - 5) < 1e-9 && std::abs(e.end.z - 5) < 1e-9 &&
+             std::abs(std::hypot(e.start.x, e.start.y) - 6) < 1e-6)
+           root.push_back(e.index);
+       return ops.fillet(boss, root, 2, api::EdgeBlend::Fillet).value();
+     },
+     4, 0, 0, 4},
+    {"turned cup, bottom arc r 2",
+     [](const KernelOperations& ops) {
+       const double s = std::sqrt(2.0);
+       const auto face = ops.sketch_profile(xz_profile(api::skin::PathLoop{
+           {api::skin::LineTo{{5, 0}}, api::skin::LineTo{{5, 4}},
+            api::skin::ArcTo{{3 + s, 4 + s}, {3, 6}}, api::skin::LineTo{{0, 6}}},
+           {0, 0}}));
+       return ops.revolve(face.value(), {0, 0, 0}, {0, 0, 1}, 360).value();
+     },
+     4, 0, 0, 4},
+    {"turned dome r 50",
+     [](const KernelOperations& ops) {
+       const double r = 50, s = r / std::sqrt(2.0);
+       const auto face = ops.sketch_profile(xz_profile(api::skin::PathLoop{
+           {api::skin::LineTo{{r, 0}}, api::skin::ArcTo{{s, s}, {0, r}}}, {0, 0}}));
+       return ops.revolve(face.value(), {0, 0, 0}, {0, 0, 1}, 360).value();
+     },
+     0, 0, 4, 0},
+};
+
+TEST(StepExportReading, SplineFacesThatAreCylindersConesSpheresOrToriAreWrittenAsThem) {
+  const auto kernel = make_kernel();
+  const KernelOperations& ops = *kernel->operations();
+  for (const AnalyticRow& row : kAnalyticRows) {
+    SCOPED_TRACE(row.name);
+    const ShapeHandle body = row.make(ops);
+    const auto text = ops.step_export(std::span(&body, 1), "part");
+    ASSERT_TRUE(text) << text.error().message;
+    EXPECT_EQ(instances(*text, "B_SPLINE_SURFACE"), 0);
+    EXPECT_EQ(instances(*text, "B_SPLINE_SURFACE_WITH_KNOTS"), 0);
+    EXPECT_EQ(instances(*text, "CYLINDRICAL_SURFACE"), row.cylinders);
+    EXPECT_EQ(instances(*text, "CONICAL_SURFACE"), row.cones);
+    EXPECT_EQ(instances(*text, "SPHERICAL_SURFACE"), row.spheres);
+    EXPECT_EQ(instances(*text, "TOROIDAL_SURFACE"), row.tori);
+
+    io::load::StepCompressedShell shell;
+    ASSERT_NO_FATAL_FAILURE(read_back_one_shell(*text, shell));
+    const double volume = ops.mass_properties(body).value().volume;
+    if (row.upright) {
+      EXPECT_NEAR(upright_volume(shell), volume, 1e-9 * volume);
+    }
+    const std::vector<std::uint8_t> bytes(text->begin(), text->end());
+    auto read = ops.direct_edit()->import_step(bytes);
+    ASSERT_TRUE(read) << read.error().message;
+    ASSERT_EQ(read->bodies.size(), 1u);
+    const ShapeHandle back = read->bodies[0].shape;
+    EXPECT_EQ(ops.face_listing(back).value().size(), ops.face_listing(body).value().size());
+    EXPECT_NEAR(ops.mass_properties(back).value().volume, volume, 1e-9 * volume);
   }
 }
 

@@ -10,6 +10,7 @@
 #include "kernel/geometry/processor.hpp"
 #include "kernel/geometry/surface_normal_model.hpp"
 #include "kernel/io/imported/tolerances.hpp"
+#include "kernel/io/save/analytic_faces.hpp"
 #include "kernel/io/save/covering_surfaces.hpp"
 #include "kernel/io/save/step_curve_entities.hpp"
 #include "kernel/io/save/step_surface_entities.hpp"
@@ -53,8 +54,13 @@ std::string ref_list(const std::vector<std::uint64_t>& numbers) {
 // The numbers of one shell, all handed out before anything is written.
 struct ShellLayout {
   const CompressedShell* shell = nullptr;
-  // The surfaces written in place of the model's (covering_surfaces.hpp).
+  // The surfaces written in place of the model's: the analytic ones of
+  // spline faces that are cylinders, cones, spheres or tori
+  // (analytic_faces.hpp), else those covering the face (covering_surfaces.hpp).
   std::vector<std::optional<geometry::Surface>> covering;
+  // Per face written analytic: whether its entity's normal is the model
+  // surface's; empty where none is.
+  std::vector<std::optional<bool>> analytic_normal;
   WrittenEdges written;  // the curves written for its edges
   bool open = false;
   std::uint64_t shell_id = 0;
@@ -93,6 +99,14 @@ base::Result<ShellLayout, StepWriteError> lay_out_shell(const CompressedShell& s
   ShellLayout layout;
   layout.shell = &shell;
   layout.covering = covering_surfaces(shell);
+  std::vector<std::optional<AnalyticFace>> analytic = analytic_faces(shell);
+  for (std::size_t f = 0; f < analytic.size(); ++f) {
+    if (!analytic[f]) continue;
+    layout.covering.resize(shell.faces.size());
+    layout.analytic_normal.resize(shell.faces.size());
+    layout.covering[f] = std::move(analytic[f]->surface);
+    layout.analytic_normal[f] = analytic[f]->same_normal;
+  }
   layout.written = written_edges(shell, layout.covering);
   layout.open = open;
   layout.shell_id = shell_id;
@@ -177,7 +191,10 @@ StepWriteResult write_face(const ShellLayout& layout, std::size_t f, bool revers
   const CompressedFace& face = layout.shell->faces[f];
   const std::uint64_t face_id = layout.face_ids[f];
   const std::uint64_t surface_id = layout.surface_ids[f];
-  auto same_sense = step_face_same_sense(face);
+  auto same_sense =
+      f < layout.analytic_normal.size() && layout.analytic_normal[f]
+          ? base::Result<bool, std::string>(*layout.analytic_normal[f] == face.orientation)
+          : step_face_same_sense(face);
   if (!same_sense) return base::Err(same_sense.error());
   const bool forward = face.orientation != reversed;
   *same_sense = *same_sense != reversed;
