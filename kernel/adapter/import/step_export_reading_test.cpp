@@ -1127,8 +1127,71 @@ TEST(StepExportReading, SplineFacesThatAreCylindersConesSpheresOrToriAreWrittenA
     ASSERT_TRUE(read) << read.error().message;
     ASSERT_EQ(read->bodies.size(), 1u);
     const ShapeHandle back = read->bodies[0].shape;
-    EXPECT_EQ(ops.face_listing(back).value().size(), ops.face_listing(body).value().size());
+    EXPECT_EQ(ops.face_listing(back).value().size(),
+              static_cast<std::size_t>(instances(*text, "ADVANCED_FACE")));
     EXPECT_NEAR(ops.mass_properties(back).value().volume, volume, 1e-9 * volume);
+  }
+}
+
+}  // namespace
+}  // namespace vantorel::kernel::adapter
+
+namespace vantorel::kernel::adapter {
+namespace {
+
+// A cylinder united with a pin standing flush with both its ends is the
+// cylinder; the union keeps each end cap split into the pin's disc and the
+// ring around it. The file is written as the cylinder: one face per cap,
+// none of the pin's circles, the entities a plain cylinder has.
+struct FlushPin {
+  const char* name;
+  double pin;            // its radius, inside the cylinder's 10
+  bool pin_first;        // the pin as the union's first operand
+  core::Matrix4 placed;  // where the body is moved afterwards
+};
+
+core::Matrix4 moved_to(double x, double y, double z) {
+  return core::Matrix4::from_cols({1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {x, y, z, 1});
+}
+
+TEST(StepExportReading, ACylinderUnitedWithAFlushPinIsWrittenAsTheCylinder) {
+  const FlushPin pins[] = {
+      {"pin r 8", 8, false, core::Matrix4::identity()},
+      {"pin r 9.5", 9.5, false, core::Matrix4::identity()},
+      {"pin r 8 united into", 8, true, core::Matrix4::identity()},
+      {"pin r 9.5, off the origin", 9.5, false, moved_to(250, -80, 40)},
+      {"pin r 8, tilted", 8, false, about_y(15) * about_x(25)},
+  };
+  const auto kernel = make_kernel();
+  const KernelOperations& ops = *kernel->operations();
+  const ShapeHandle plain = ops.cylinder({0, 0, 0}, {0, 0, 1}, 10, 10).value();
+  const auto plain_text = ops.step_export(std::span(&plain, 1), "part").value();
+  for (const FlushPin& p : pins) {
+    SCOPED_TRACE(p.name);
+    const ShapeHandle pin = ops.cylinder({0, 0, 0}, {0, 0, 1}, p.pin, 10).value();
+    const ShapeHandle cylinder = ops.cylinder({0, 0, 0}, {0, 0, 1}, 10, 10).value();
+    const ShapeHandle united = ops.boolean(p.pin_first ? pin : cylinder,
+                                           p.pin_first ? cylinder : pin, api::BooleanKind::Union)
+                                   .value();
+    const ShapeHandle body = moved(ops, united, p.placed);
+    const auto text = ops.step_export(std::span(&body, 1), "part");
+    ASSERT_TRUE(text) << text.error().message;
+    for (const char* entity : {"ADVANCED_FACE", "EDGE_CURVE", "VERTEX_POINT", "PLANE",
+                               "CYLINDRICAL_SURFACE", "B_SPLINE_SURFACE"})
+      EXPECT_EQ(instances(*text, entity), instances(plain_text, entity)) << entity;
+
+    io::load::StepCompressedShell shell;
+    ASSERT_NO_FATAL_FAILURE(read_back_one_shell(*text, shell));
+    const double volume = kPi * 100 * 10;
+    if (p.placed == core::Matrix4::identity()) {
+      EXPECT_NEAR(upright_volume(shell), volume, 1e-9 * volume);
+    }
+    const std::vector<std::uint8_t> bytes(text->begin(), text->end());
+    auto read = ops.direct_edit()->import_step(bytes);
+    ASSERT_TRUE(read) << read.error().message;
+    ASSERT_EQ(read->bodies.size(), 1u);
+    EXPECT_NEAR(ops.mass_properties(read->bodies[0].shape).value().volume,
+                ops.mass_properties(plain).value().volume, 1e-9 * volume);
   }
 }
 

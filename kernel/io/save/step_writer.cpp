@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <numbers>
 #include <optional>
 #include <type_traits>
@@ -11,6 +12,7 @@
 #include "kernel/geometry/surface_normal_model.hpp"
 #include "kernel/io/imported/tolerances.hpp"
 #include "kernel/io/save/analytic_faces.hpp"
+#include "kernel/io/save/coplanar_faces.hpp"
 #include "kernel/io/save/covering_surfaces.hpp"
 #include "kernel/io/save/step_curve_entities.hpp"
 #include "kernel/io/save/step_surface_entities.hpp"
@@ -54,6 +56,9 @@ std::string ref_list(const std::vector<std::uint64_t>& numbers) {
 // The numbers of one shell, all handed out before anything is written.
 struct ShellLayout {
   const CompressedShell* shell = nullptr;
+  // The shell written in place of the caller's, where flat faces are fused
+  // (coplanar_faces.hpp); held on the heap so that `shell` survives moves.
+  std::shared_ptr<const CompressedShell> owned;
   // The surfaces written in place of the model's: the analytic ones of
   // spline faces that are cylinders, cones, spheres or tori
   // (analytic_faces.hpp), else those covering the face (covering_surfaces.hpp).
@@ -81,11 +86,16 @@ struct ShellLayout {
 
 // Every index the writer follows is checked here: a record read back from
 // body text may name edges and vertices its tables do not hold.
-base::Result<ShellLayout, StepWriteError> lay_out_shell(const CompressedShell& shell,
+base::Result<ShellLayout, StepWriteError> lay_out_shell(const CompressedShell& given,
                                                         std::uint64_t shell_id, bool open) {
-  if (shell.faces.empty()) {
+  if (given.faces.empty()) {
     return base::Err(refused("A shell without faces cannot be written to a STEP file."));
   }
+  ShellLayout layout;
+  // Flat faces split where a boolean's operands met are written whole.
+  if (std::optional<CompressedShell> merged = merged_coplanar_faces(given))
+    layout.owned = std::make_shared<const CompressedShell>(std::move(*merged));
+  const CompressedShell& shell = layout.owned ? *layout.owned : given;
   const std::size_t vertex_count = shell.vertices.size();
   const std::size_t edge_count = shell.edges.size();
   for (std::size_t e = 0; e < edge_count; ++e) {
@@ -96,7 +106,6 @@ base::Result<ShellLayout, StepWriteError> lay_out_shell(const CompressedShell& s
                                std::to_string(vertex_count) + " vertices."));
     }
   }
-  ShellLayout layout;
   layout.shell = &shell;
   layout.covering = covering_surfaces(shell);
   std::vector<std::optional<AnalyticFace>> analytic = analytic_faces(shell);
