@@ -861,6 +861,87 @@ const Loft kLofts[] = {
     {"circles widening again, wall 2", {{15, 0}, {20, 0}, {17, 0}, {22, 0}}, 20, 2},
 };
 
+// A shelled loft's inner walls are fitted surfaces that run on past their
+// faces (3.9 % and 5.3 % of the faces' parameter box in its first rows); a
+// reader finds each face on its surface from the edges alone, so the file
+// writes each spline face's surface cut down to the face: no further past
+// its edges than the 2 % margin, except along a direction in which it closes.
+TEST(StepExportReading, ShelledLoftsWriteTheirWallsCutDownToTheirFaces) {
+  const auto kernel = make_kernel();
+  const KernelOperations& ops = *kernel->operations();
+  for (const Loft& l : kLofts) {
+    if (!(l.wall > 0)) continue;
+    SCOPED_TRACE(l.name);
+    std::vector<api::skin::PlanarProfile> sections;
+    for (std::size_t i = 0; i < l.sizes.size(); ++i) {
+      api::skin::PlanarProfile p;
+      p.plane.origin = {0, 0, l.apart * static_cast<double>(i)};
+      const double w = l.sizes[i][0] / 2, d = l.sizes[i][1] / 2;
+      if (d == 0)
+        p.outer = api::skin::CircleLoop{{0, 0}, l.sizes[i][0]};
+      else
+        p.outer = api::skin::PathLoop{
+            {api::skin::LineTo{{w, -d}}, api::skin::LineTo{{w, d}}, api::skin::LineTo{{-w, d}}},
+            {-w, -d}};
+      sections.push_back(p);
+    }
+    const ShapeHandle loft = ops.loft(sections, false, 0, 0, 0, 0, {}).value();
+    std::vector<std::uint32_t> top;
+    for (const api::ListedFace& f : ops.face_listing(loft).value())
+      if (f.planar && f.normal && f.normal->z > 0.99) top.push_back(f.index);
+    const ShapeHandle body = ops.shell_with_fit(loft, l.wall, top).value().body;
+    const auto text = ops.step_export(std::span(&body, 1), "loft");
+    ASSERT_TRUE(text) << text.error().message;
+    auto model = io::load::load_step_model(*text, nullptr);
+    ASSERT_TRUE(model);
+    const std::vector<ShellRoot> roots = find_shell_roots(*model);
+    ASSERT_EQ(roots.size(), 1u);
+    const io::load::StepCompressedShell shell =
+        io::load::to_compressed_shell(roots[0].shell->cfs_faces, *model).value().shell;
+    for (std::size_t f = 0; f < shell.faces.size(); ++f) {
+      const sg::Surface& s = shell.faces[f].surface;
+      if (!std::holds_alternative<geometry::BsplineSurface<Point3>>(s.kind) &&
+          !std::holds_alternative<geometry::NurbsSurface>(s.kind))
+        continue;
+      SCOPED_TRACE("face " + std::to_string(f));
+      double u0 = INFINITY, u1 = -INFINITY, v0 = INFINITY, v1 = -INFINITY;
+      for (const auto& wire : shell.faces[f].boundaries)
+        for (const topology::CompressedEdgeIndex& use : wire) {
+          const sg::Curve& c = space_curve(shell.edges.at(use.index).curve);
+          const auto [t0, t1] = c.parameter_range();
+          for (int k = 0; k <= 32; ++k) {
+            const auto uv =
+                sg::nearest_parameter(s, c.evaluate(t0 + (t1 - t0) * k / 32), std::nullopt, 100);
+            ASSERT_TRUE(uv.has_value());
+            u0 = std::min(u0, uv->x), u1 = std::max(u1, uv->x);
+            v0 = std::min(v0, uv->y), v1 = std::max(v1, uv->y);
+          }
+        }
+      const auto [u, v] = s.parameter_range();
+      const auto closes = [&](bool along_u) {
+        for (int k = 0; k <= 8; ++k) {
+          const double t = k / 8.0;
+          const Point3 a = along_u ? s.evaluate(u.first.value, v0 + (v1 - v0) * t)
+                                   : s.evaluate(u0 + (u1 - u0) * t, v.first.value);
+          const Point3 b = along_u ? s.evaluate(u.second.value, v0 + (v1 - v0) * t)
+                                   : s.evaluate(u0 + (u1 - u0) * t, v.second.value);
+          if (core::distance(a, b) > 1e-6) return false;
+        }
+        return true;
+      };
+      constexpr double kReach = 0.021;  // the margin, and the feet's scatter
+      if (!closes(true)) {
+        EXPECT_LE(u0 - u.first.value, kReach * (u1 - u0));
+        EXPECT_LE(u.second.value - u1, kReach * (u1 - u0));
+      }
+      if (!closes(false)) {
+        EXPECT_LE(v0 - v.first.value, kReach * (v1 - v0));
+        EXPECT_LE(v.second.value - v1, kReach * (v1 - v0));
+      }
+    }
+  }
+}
+
 TEST(StepExportReading, SmoothLoftsDeclareTheirFitsUncertaintyAndReadBackAsTheBody) {
   const auto kernel = make_kernel();
   const KernelOperations& ops = *kernel->operations();

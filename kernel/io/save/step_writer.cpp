@@ -14,6 +14,7 @@
 #include "kernel/io/save/analytic_faces.hpp"
 #include "kernel/io/save/coplanar_faces.hpp"
 #include "kernel/io/save/covering_surfaces.hpp"
+#include "kernel/io/save/face_domains.hpp"
 #include "kernel/io/save/step_curve_entities.hpp"
 #include "kernel/io/save/step_surface_entities.hpp"
 #include "kernel/io/save/step_text.hpp"
@@ -61,7 +62,8 @@ struct ShellLayout {
   std::shared_ptr<const CompressedShell> owned;
   // The surfaces written in place of the model's: the analytic ones of
   // spline faces that are cylinders, cones, spheres or tori
-  // (analytic_faces.hpp), else those covering the face (covering_surfaces.hpp).
+  // (analytic_faces.hpp), else those covering the face (covering_surfaces.hpp),
+  // else a spline's piece over its face (face_domains.hpp).
   std::vector<std::optional<geometry::Surface>> covering;
   // Per face written analytic: whether its entity's normal is the model
   // surface's; empty where none is.
@@ -115,6 +117,13 @@ base::Result<ShellLayout, StepWriteError> lay_out_shell(const CompressedShell& g
     layout.analytic_normal.resize(shell.faces.size());
     layout.covering[f] = std::move(analytic[f]->surface);
     layout.analytic_normal[f] = analytic[f]->same_normal;
+  }
+  std::vector<std::optional<geometry::Surface>> pieces =
+      trimmed_face_surfaces(shell, layout.covering);
+  for (std::size_t f = 0; f < pieces.size(); ++f) {
+    if (!pieces[f]) continue;
+    layout.covering.resize(shell.faces.size());
+    layout.covering[f] = std::move(pieces[f]);
   }
   layout.written = written_edges(shell, layout.covering);
   layout.open = open;
