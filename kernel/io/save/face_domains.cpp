@@ -121,15 +121,20 @@ struct Box {
 std::optional<Box> edge_box(const topology::CompressedShell& shell,
                             const topology::CompressedFace& face) {
   Box box;
-  for (const auto& wire : face.boundaries)
+  for (const auto& wire : face.boundaries) {
+    // Each use walked in its direction, from the foot where the one before
+    // ended: only a wire's first point is searched over the whole surface.
+    std::optional<Point2> foot;
     for (const topology::CompressedEdgeIndex& use : wire) {
       if (use.index >= shell.edges.size()) return std::nullopt;
       const g::Curve& curve = shell.edges[use.index].curve;
       const auto [t0, t1] = curve.parameter_range();
       if (!std::isfinite(t0) || !std::isfinite(t1)) return std::nullopt;
-      std::optional<Point2> foot;
       for (int k = 0; k <= kEdgeFeet; ++k) {
-        const Point3 p = curve.evaluate(k == kEdgeFeet ? t1 : t0 + (t1 - t0) * k / kEdgeFeet);
+        const double f = static_cast<double>(k) / kEdgeFeet;
+        const Point3 p = curve.evaluate(k == kEdgeFeet    ? (use.orientation ? t1 : t0)
+                                        : use.orientation ? t0 + (t1 - t0) * f
+                                                          : t1 - (t1 - t0) * f);
         foot = foot ? g::bounded_nearest_parameter(face.surface, p, *foot)
                     : g::bounded_nearest_parameter(face.surface, p);
         if (!foot || !(core::distance(face.surface.evaluate(foot->x, foot->y), p) <= kFootDistance))
@@ -137,6 +142,7 @@ std::optional<Box> edge_box(const topology::CompressedShell& shell,
         box.add(*foot);
       }
     }
+  }
   if (!(box.u1 > box.u0) || !(box.v1 > box.v0)) return std::nullopt;
   return box;
 }

@@ -11,8 +11,8 @@
 // over the face: the same polynomials, its knots cut (by inserting them to
 // full multiplicity) at the face's parameter box widened by 2 % of itself.
 //
-// The box is that of the feet of 16 points of every edge of the face on its
-// surface (each searched from the foot before); a face whose feet are not
+// The box is that of the feet of 17 points of every edge of the face on its
+// surface (each from the foot before it along its wire); a face whose feet are not
 // all found within 1e-4 of its edges, or whose box leaves less than 1e-9 of
 // its range to cut on every side, keeps its surface. A direction in which
 // the surface closes on itself (a loft of circles) is not cut: the rest of a
