@@ -11,7 +11,8 @@
 // ends drawn as polylines) and a ring R 10 r 3 cut by a plane tilted 20°
 // (crossings led by polylines); reported with the bytes of the file. Last a
 // shelled barrel, whose moved side is written with its profile continued to
-// the rim.
+// the rim, and a shelled loft, whose fitted walls are written cut down to
+// their faces.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -168,6 +169,27 @@ api::ShapeHandle shelled_barrel(const api::KernelOperations& ops) {
   return checked(ops.shell(barrel, 1, top));
 }
 
+// A smooth loft through the squares 40, 36 and 30 (z 0, 15, 30) hollowed at
+// 1 open at the top: its fitted inner walls run past their faces and are
+// written cut down to them, found from their edges' feet.
+api::ShapeHandle shelled_loft(const api::KernelOperations& ops) {
+  std::vector<api::skin::PlanarProfile> sections;
+  for (const double size : {40.0, 36.0, 30.0}) {
+    api::skin::PlanarProfile p;
+    p.plane.origin = {0, 0, 15.0 * static_cast<double>(sections.size())};
+    const double w = size / 2;
+    p.outer = api::skin::PathLoop{
+        {api::skin::LineTo{{w, -w}}, api::skin::LineTo{{w, w}}, api::skin::LineTo{{-w, w}}},
+        {-w, -w}};
+    sections.push_back(p);
+  }
+  const api::ShapeHandle loft = checked(ops.loft(sections, false, 0, 0, 0, 0, {}));
+  std::vector<std::uint32_t> top;
+  for (const api::ListedFace& f : ops.face_listing(loft).value())
+    if (f.planar && f.normal && f.normal->z > 0.99) top.push_back(f.index);
+  return checked(ops.shell(loft, 1, top));
+}
+
 void export_made(benchmark::State& state, api::ShapeHandle (*make)(const api::KernelOperations&)) {
   const auto kernel = adapter::make_kernel();
   const api::KernelOperations& ops = *kernel->operations();
@@ -195,6 +217,9 @@ BENCHMARK(BM_StepExportCutRing)->Unit(benchmark::kMillisecond);
 
 void BM_StepExportShelledBarrel(benchmark::State& state) { export_made(state, shelled_barrel); }
 BENCHMARK(BM_StepExportShelledBarrel)->Unit(benchmark::kMillisecond);
+
+void BM_StepExportShelledLoft(benchmark::State& state) { export_made(state, shelled_loft); }
+BENCHMARK(BM_StepExportShelledLoft)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

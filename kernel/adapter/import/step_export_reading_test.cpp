@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cmath>
 #include <functional>
 #include <numbers>
@@ -860,6 +861,87 @@ const Loft kLofts[] = {
     {"circles widening again, wall 2", {{15, 0}, {20, 0}, {17, 0}, {22, 0}}, 20, 2},
 };
 
+// A shelled loft's inner walls are fitted surfaces that run on past their
+// faces (3.9 % and 5.3 % of the faces' parameter box in its first rows); a
+// reader finds each face on its surface from the edges alone, so the file
+// writes each spline face's surface cut down to the face: no further past
+// its edges than the 2 % margin, except along a direction in which it closes.
+TEST(StepExportReading, ShelledLoftsWriteTheirWallsCutDownToTheirFaces) {
+  const auto kernel = make_kernel();
+  const KernelOperations& ops = *kernel->operations();
+  for (const Loft& l : kLofts) {
+    if (!(l.wall > 0)) continue;
+    SCOPED_TRACE(l.name);
+    std::vector<api::skin::PlanarProfile> sections;
+    for (std::size_t i = 0; i < l.sizes.size(); ++i) {
+      api::skin::PlanarProfile p;
+      p.plane.origin = {0, 0, l.apart * static_cast<double>(i)};
+      const double w = l.sizes[i][0] / 2, d = l.sizes[i][1] / 2;
+      if (d == 0)
+        p.outer = api::skin::CircleLoop{{0, 0}, l.sizes[i][0]};
+      else
+        p.outer = api::skin::PathLoop{
+            {api::skin::LineTo{{w, -d}}, api::skin::LineTo{{w, d}}, api::skin::LineTo{{-w, d}}},
+            {-w, -d}};
+      sections.push_back(p);
+    }
+    const ShapeHandle loft = ops.loft(sections, false, 0, 0, 0, 0, {}).value();
+    std::vector<std::uint32_t> top;
+    for (const api::ListedFace& f : ops.face_listing(loft).value())
+      if (f.planar && f.normal && f.normal->z > 0.99) top.push_back(f.index);
+    const ShapeHandle body = ops.shell_with_fit(loft, l.wall, top).value().body;
+    const auto text = ops.step_export(std::span(&body, 1), "loft");
+    ASSERT_TRUE(text) << text.error().message;
+    auto model = io::load::load_step_model(*text, nullptr);
+    ASSERT_TRUE(model);
+    const std::vector<ShellRoot> roots = find_shell_roots(*model);
+    ASSERT_EQ(roots.size(), 1u);
+    const io::load::StepCompressedShell shell =
+        io::load::to_compressed_shell(roots[0].shell->cfs_faces, *model).value().shell;
+    for (std::size_t f = 0; f < shell.faces.size(); ++f) {
+      const sg::Surface& s = shell.faces[f].surface;
+      if (!std::holds_alternative<geometry::BsplineSurface<Point3>>(s.kind) &&
+          !std::holds_alternative<geometry::NurbsSurface>(s.kind))
+        continue;
+      SCOPED_TRACE("face " + std::to_string(f));
+      double u0 = INFINITY, u1 = -INFINITY, v0 = INFINITY, v1 = -INFINITY;
+      for (const auto& wire : shell.faces[f].boundaries)
+        for (const topology::CompressedEdgeIndex& use : wire) {
+          const sg::Curve& c = space_curve(shell.edges.at(use.index).curve);
+          const auto [t0, t1] = c.parameter_range();
+          for (int k = 0; k <= 32; ++k) {
+            const auto uv =
+                sg::nearest_parameter(s, c.evaluate(t0 + (t1 - t0) * k / 32), std::nullopt, 100);
+            ASSERT_TRUE(uv.has_value());
+            u0 = std::min(u0, uv->x), u1 = std::max(u1, uv->x);
+            v0 = std::min(v0, uv->y), v1 = std::max(v1, uv->y);
+          }
+        }
+      const auto [u, v] = s.parameter_range();
+      const auto closes = [&](bool along_u) {
+        for (int k = 0; k <= 8; ++k) {
+          const double t = k / 8.0;
+          const Point3 a = along_u ? s.evaluate(u.first.value, v0 + (v1 - v0) * t)
+                                   : s.evaluate(u0 + (u1 - u0) * t, v.first.value);
+          const Point3 b = along_u ? s.evaluate(u.second.value, v0 + (v1 - v0) * t)
+                                   : s.evaluate(u0 + (u1 - u0) * t, v.second.value);
+          if (core::distance(a, b) > 1e-6) return false;
+        }
+        return true;
+      };
+      constexpr double kReach = 0.021;  // the margin, and the feet's scatter
+      if (!closes(true)) {
+        EXPECT_LE(u0 - u.first.value, kReach * (u1 - u0));
+        EXPECT_LE(u.second.value - u1, kReach * (u1 - u0));
+      }
+      if (!closes(false)) {
+        EXPECT_LE(v0 - v.first.value, kReach * (v1 - v0));
+        EXPECT_LE(v.second.value - v1, kReach * (v1 - v0));
+      }
+    }
+  }
+}
+
 TEST(StepExportReading, SmoothLoftsDeclareTheirFitsUncertaintyAndReadBackAsTheBody) {
   const auto kernel = make_kernel();
   const KernelOperations& ops = *kernel->operations();
@@ -930,6 +1012,267 @@ TEST(StepExportReading, SmoothLoftsDeclareTheirFitsUncertaintyAndReadBackAsTheBo
     ASSERT_TRUE(read) << read.error().message;
     ASSERT_EQ(read->bodies.size(), 1u);
     EXPECT_NEAR(ops.mass_properties(read->bodies[0].shape).value().volume, volume, 1e-6 * volume);
+  }
+}
+
+}  // namespace
+}  // namespace vantorel::kernel::adapter
+
+namespace vantorel::kernel::adapter {
+namespace {
+
+// Faces the kernel builds as rational splines that are, exactly, cylinders,
+// cones, spheres or tori (a swept circle, a rolled or turned arc) reach
+// another system as the analytic entity with its radius and axis, not as a
+// free-form patch. Each row counts the surface entities of its file, reads
+// it back through the direct entry as the body (same faces, same volume),
+// and checks that every written edge lies on its faces; rows whose curved
+// faces all stand upright are measured from the file's flat loops too.
+
+// The instances of `entity` in the file ("PLANE(" counts planes, the
+// rational complex instance is counted by its B_SPLINE_SURFACE( part).
+int instances(const std::string& text, const std::string& entity) {
+  int n = 0;
+  for (std::size_t at = text.find(entity); at != std::string::npos;
+       at = text.find(entity, at + 1)) {
+    const bool whole =
+        at == 0 || !(std::isalnum(static_cast<unsigned char>(text[at - 1])) || text[at - 1] == '_');
+    // "B_SPLINE_SURFACE" must not count "B_SPLINE_SURFACE_WITH_KNOTS".
+    const std::size_t end = at + entity.size();
+    if (whole && end < text.size() && text[end] == '(') ++n;
+  }
+  return n;
+}
+
+ShapeHandle cut(const KernelOperations& ops, const ShapeHandle& a, const ShapeHandle& b) {
+  return ops.boolean(a, b, api::BooleanKind::Cut).value();
+}
+
+// A box from `at` of size (x, y, z), drilled from the top by holes of radius
+// r through (depth 0) or `depth` deep, one at each centre.
+ShapeHandle drilled(const KernelOperations& ops, const Point3& at, const Vector3& size, double r,
+                    const std::vector<std::array<double, 2>>& centres, double depth = 0) {
+  ShapeHandle body = ops.box(at, at + size).value();
+  for (const auto& c : centres) {
+    const double bottom = depth > 0 ? size.z - depth : -1;
+    const double length = depth > 0 ? depth + 1 : size.z + 2;
+    body = cut(ops, body,
+               ops.cylinder(at + Vector3(c[0], c[1], bottom), {0, 0, 1}, r, length).value());
+  }
+  return body;
+}
+
+ShapeHandle moved(const KernelOperations& ops, const ShapeHandle& body, const core::Matrix4& m) {
+  return ops.transform(body, m).value();
+}
+
+struct AnalyticRow {
+  const char* name;
+  std::function<ShapeHandle(const KernelOperations&)> make;
+  int cylinders, cones, spheres, tori;
+  bool upright = false;  // every curved face upright: measured from the flat loops too
+};
+
+const AnalyticRow kAnalyticRows[] = {
+    {"through hole d 8 in a box 60 x 40 x 20",
+     [](const KernelOperations& ops) {
+       return drilled(ops, {0, 0, 0}, {60, 40, 20}, 4, {{30, 20}});
+     },
+     4, 0, 0, 0, true},
+    {"4 holes d 6.6 of a pattern",
+     [](const KernelOperations& ops) {
+       return drilled(ops, {0, 0, 0}, {60, 40, 10}, 3.3, {{10, 10}, {50, 10}, {10, 30}, {50, 30}});
+     },
+     16, 0, 0, 0, true},
+    {"blind hole d 10, 12 deep, off the origin",
+     [](const KernelOperations& ops) {
+       return drilled(ops, {1000, -500, 250}, {40, 40, 20}, 5, {{20, 20}}, 12);
+     },
+     4, 0, 0, 0, true},
+    {"counterbore d 11 x 6 over d 6.6",
+     [](const KernelOperations& ops) {
+       const ShapeHandle plate = drilled(ops, {0, 0, 0}, {40, 40, 15}, 3.3, {{20, 20}});
+       return cut(ops, plate, ops.cylinder({20, 20, 9}, {0, 0, 1}, 5.5, 7).value());
+     },
+     8, 0, 0, 0, true},
+    {"through hole tilted 25 and 15 degrees",
+     [](const KernelOperations& ops) {
+       const ShapeHandle plate = drilled(ops, {0, 0, 0}, {60, 40, 20}, 4, {{30, 20}});
+       return moved(ops, moved(ops, plate, about_x(25)), about_y(15));
+     },
+     4, 0, 0, 0},
+    {"inch plate 2.5 x 1.5 x 0.75 drilled d 0.25",
+     [](const KernelOperations& ops) {
+       return drilled(ops, {0, 0, 0}, {63.5, 38.1, 19.05}, 3.175, {{31.75, 19.05}});
+     },
+     4, 0, 0, 0, true},
+    {"cylinder r 10 h 10",
+     [](const KernelOperations& ops) {
+       return ops.cylinder({0, 0, 0}, {0, 0, 1}, 10, 10).value();
+     },
+     4, 0, 0, 0, true},
+    {"circle r 4 extruded 10 off the origin, tilted",
+     [](const KernelOperations& ops) {
+       api::skin::PlanarProfile p;
+       p.plane.origin = {120, -40, 3};
+       p.outer = api::skin::CircleLoop{{1, 1}, 4};
+       return moved(ops, ops.extrude_profile(p, 0, 10, 0).value(), about_x(30));
+     },
+     4, 0, 0, 0},
+    {"slot 20 x 8 cut through a plate",
+     [](const KernelOperations& ops) {
+       api::skin::PlanarProfile slot;
+       slot.plane.origin = {0, 0, -1};
+       slot.outer =
+           api::skin::PathLoop{{api::skin::LineTo{{6, -4}}, api::skin::ArcTo{{10, 0}, {6, 4}},
+                                api::skin::LineTo{{-6, 4}}, api::skin::ArcTo{{-10, 0}, {-6, -4}}},
+                               {-6, -4}};
+       return cut(ops, ops.box({-30, -20, 0}, {30, 20, 10}).value(),
+                  ops.extrude_profile(slot, 0, 12, 0).value());
+     },
+     2, 0, 0, 0, true},
+    {"circle r 15 extruded 20 with a draft of 10 degrees",
+     [](const KernelOperations& ops) {
+       api::skin::PlanarProfile base;
+       base.outer = api::skin::CircleLoop{{0, 0}, 15};
+       return ops.extrude_profile(base, 0, 20, 10).value();
+     },
+     0, 4, 0, 0},
+    {"block 40 x 30 x 20, uprights rounded 5",
+     [](const KernelOperations& ops) { return rounded_block(ops, 40, 30, 20, 5, 0); }, 4, 0, 0, 0,
+     true},
+    {"cylinder r 20 h 30, rim rounded 4",
+     [](const KernelOperations& ops) {
+       const ShapeHandle c = ops.cylinder({0, 0, 0}, {0, 0, 1}, 20, 30).value();
+       return ops.fillet(c, outline_at(ops, c, 30), 4, api::EdgeBlend::Fillet).value();
+     },
+     4, 0, 0, 4},
+    {"boss r 6 on a plate, root rounded 2",
+     [](const KernelOperations& ops) {
+       const ShapeHandle plate = ops.box({-20, -20, 0}, {20, 20, 5}).value();
+       const ShapeHandle boss =
+           ops.boolean(plate, ops.cylinder({0, 0, 5}, {0, 0, 1}, 6, 10).value(),
+                       api::BooleanKind::Union)
+               .value();
+       std::vector<std::uint32_t> root;
+       for (const api::ListedEdge& e : ops.edge_listing(boss).value())
+         if (std::abs(e.start.z - 5) < 1e-9 && std::abs(e.end.z - 5) < 1e-9 &&
+             std::abs(std::hypot(e.start.x, e.start.y) - 6) < 1e-6)
+           root.push_back(e.index);
+       return ops.fillet(boss, root, 2, api::EdgeBlend::Fillet).value();
+     },
+     4, 0, 0, 4},
+    {"turned cup, bottom arc r 2",
+     [](const KernelOperations& ops) {
+       const double s = std::sqrt(2.0);
+       const auto face = ops.sketch_profile(xz_profile(api::skin::PathLoop{
+           {api::skin::LineTo{{5, 0}}, api::skin::LineTo{{5, 4}},
+            api::skin::ArcTo{{3 + s, 4 + s}, {3, 6}}, api::skin::LineTo{{0, 6}}},
+           {0, 0}}));
+       return ops.revolve(face.value(), {0, 0, 0}, {0, 0, 1}, 360).value();
+     },
+     4, 0, 0, 4},
+    {"turned dome r 50",
+     [](const KernelOperations& ops) {
+       const double r = 50, s = r / std::sqrt(2.0);
+       const auto face = ops.sketch_profile(xz_profile(api::skin::PathLoop{
+           {api::skin::LineTo{{r, 0}}, api::skin::ArcTo{{s, s}, {0, r}}}, {0, 0}}));
+       return ops.revolve(face.value(), {0, 0, 0}, {0, 0, 1}, 360).value();
+     },
+     0, 0, 4, 0},
+};
+
+TEST(StepExportReading, SplineFacesThatAreCylindersConesSpheresOrToriAreWrittenAsThem) {
+  const auto kernel = make_kernel();
+  const KernelOperations& ops = *kernel->operations();
+  for (const AnalyticRow& row : kAnalyticRows) {
+    SCOPED_TRACE(row.name);
+    const ShapeHandle body = row.make(ops);
+    const auto text = ops.step_export(std::span(&body, 1), "part");
+    ASSERT_TRUE(text) << text.error().message;
+    EXPECT_EQ(instances(*text, "B_SPLINE_SURFACE"), 0);
+    EXPECT_EQ(instances(*text, "B_SPLINE_SURFACE_WITH_KNOTS"), 0);
+    EXPECT_EQ(instances(*text, "CYLINDRICAL_SURFACE"), row.cylinders);
+    EXPECT_EQ(instances(*text, "CONICAL_SURFACE"), row.cones);
+    EXPECT_EQ(instances(*text, "SPHERICAL_SURFACE"), row.spheres);
+    EXPECT_EQ(instances(*text, "TOROIDAL_SURFACE"), row.tori);
+
+    io::load::StepCompressedShell shell;
+    ASSERT_NO_FATAL_FAILURE(read_back_one_shell(*text, shell));
+    const double volume = ops.mass_properties(body).value().volume;
+    if (row.upright) {
+      EXPECT_NEAR(upright_volume(shell), volume, 1e-9 * volume);
+    }
+    const std::vector<std::uint8_t> bytes(text->begin(), text->end());
+    auto read = ops.direct_edit()->import_step(bytes);
+    ASSERT_TRUE(read) << read.error().message;
+    ASSERT_EQ(read->bodies.size(), 1u);
+    const ShapeHandle back = read->bodies[0].shape;
+    EXPECT_EQ(ops.face_listing(back).value().size(),
+              static_cast<std::size_t>(instances(*text, "ADVANCED_FACE")));
+    EXPECT_NEAR(ops.mass_properties(back).value().volume, volume, 1e-9 * volume);
+  }
+}
+
+}  // namespace
+}  // namespace vantorel::kernel::adapter
+
+namespace vantorel::kernel::adapter {
+namespace {
+
+// A cylinder united with a pin standing flush with both its ends is the
+// cylinder; the union keeps each end cap split into the pin's disc and the
+// ring around it. The file is written as the cylinder: one face per cap,
+// none of the pin's circles, the entities a plain cylinder has.
+struct FlushPin {
+  const char* name;
+  double pin;            // its radius, inside the cylinder's 10
+  bool pin_first;        // the pin as the union's first operand
+  core::Matrix4 placed;  // where the body is moved afterwards
+};
+
+core::Matrix4 moved_to(double x, double y, double z) {
+  return core::Matrix4::from_cols({1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {x, y, z, 1});
+}
+
+TEST(StepExportReading, ACylinderUnitedWithAFlushPinIsWrittenAsTheCylinder) {
+  const FlushPin pins[] = {
+      {"pin r 8", 8, false, core::Matrix4::identity()},
+      {"pin r 9.5", 9.5, false, core::Matrix4::identity()},
+      {"pin r 8 united into", 8, true, core::Matrix4::identity()},
+      {"pin r 9.5, off the origin", 9.5, false, moved_to(250, -80, 40)},
+      {"pin r 8, tilted", 8, false, about_y(15) * about_x(25)},
+  };
+  const auto kernel = make_kernel();
+  const KernelOperations& ops = *kernel->operations();
+  const ShapeHandle plain = ops.cylinder({0, 0, 0}, {0, 0, 1}, 10, 10).value();
+  const auto plain_text = ops.step_export(std::span(&plain, 1), "part").value();
+  for (const FlushPin& p : pins) {
+    SCOPED_TRACE(p.name);
+    const ShapeHandle pin = ops.cylinder({0, 0, 0}, {0, 0, 1}, p.pin, 10).value();
+    const ShapeHandle cylinder = ops.cylinder({0, 0, 0}, {0, 0, 1}, 10, 10).value();
+    const ShapeHandle united = ops.boolean(p.pin_first ? pin : cylinder,
+                                           p.pin_first ? cylinder : pin, api::BooleanKind::Union)
+                                   .value();
+    const ShapeHandle body = moved(ops, united, p.placed);
+    const auto text = ops.step_export(std::span(&body, 1), "part");
+    ASSERT_TRUE(text) << text.error().message;
+    for (const char* entity : {"ADVANCED_FACE", "EDGE_CURVE", "VERTEX_POINT", "PLANE",
+                               "CYLINDRICAL_SURFACE", "B_SPLINE_SURFACE"})
+      EXPECT_EQ(instances(*text, entity), instances(plain_text, entity)) << entity;
+
+    io::load::StepCompressedShell shell;
+    ASSERT_NO_FATAL_FAILURE(read_back_one_shell(*text, shell));
+    const double volume = kPi * 100 * 10;
+    if (p.placed == core::Matrix4::identity()) {
+      EXPECT_NEAR(upright_volume(shell), volume, 1e-9 * volume);
+    }
+    const std::vector<std::uint8_t> bytes(text->begin(), text->end());
+    auto read = ops.direct_edit()->import_step(bytes);
+    ASSERT_TRUE(read) << read.error().message;
+    ASSERT_EQ(read->bodies.size(), 1u);
+    EXPECT_NEAR(ops.mass_properties(read->bodies[0].shape).value().volume,
+                ops.mass_properties(plain).value().volume, 1e-9 * volume);
   }
 }
 

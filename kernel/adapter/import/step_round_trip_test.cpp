@@ -352,12 +352,20 @@ struct MadeBody {
 };
 
 const MadeBody kBodies[] = {
-    {"box", [](const KernelOperations& ops) { return *ops.box({0, 0, 0}, {2, 3, 4}); }, 24,
-     2 * (6 + 8 + 12)},
+    {"box",
+     [](const KernelOperations& ops) {
+       return *ops.box({0, 0, 0}, {2, 3, 4});
+     },
+     24, 2 * (6 + 8 + 12)},
     {"cylinder",
-     [](const KernelOperations& ops) { return *ops.cylinder({0, 0, 0}, {0, 0, 1}, 5, 10); },
+     [](const KernelOperations& ops) {
+       return *ops.cylinder({0, 0, 0}, {0, 0, 1}, 5, 10);
+     },
      kPi * 25 * 10, 2 * kPi * 5 * 10 + 2 * kPi * 25},
-    {"sphere", [](const KernelOperations& ops) { return *ops.sphere({1, 2, 3}, 5); },
+    {"sphere",
+     [](const KernelOperations& ops) {
+       return *ops.sphere({1, 2, 3}, 5);
+     },
      4.0 / 3.0 * kPi * 125, 4 * kPi * 25},
     // a pointed cone: radius 5, height 10, apex on the axis
     {"cone",
@@ -380,7 +388,7 @@ const MadeBody kBodies[] = {
                                       ArcTo{{3 + s, 4 + s}, {3, 6}}, LineTo{{0, 6}}},
                                      {0, 0}});
      },
-     100 * kPi + kPi * (26 - 8.0 / 3.0 + 6 * kPi), 82 * kPi + 6 * kPi * kPi},
+     100 * kPi + kPi*(26 - 8.0 / 3.0 + 6 * kPi), 82 * kPi + 6 * kPi* kPi},
     // a cone whose profile runs from its apex outwards, 2 above the origin
     {"cone_from_apex",
      [](const KernelOperations& ops) {
@@ -407,6 +415,26 @@ const MadeBody kBodies[] = {
        return *ops.loft_sections(sections, false);
      },
      0, 0},
+    // a box 60 x 40 x 20 drilled through by r 4: the hole's swept circle
+    // written as cylinders
+    {"drilled_box",
+     [](const KernelOperations& ops) {
+       return *ops.boolean(*ops.box({0, 0, 0}, {60, 40, 20}),
+                           *ops.cylinder({30, 20, -5}, {0, 0, 1}, 4, 30), api::BooleanKind::Cut);
+     },
+     48000 - 320 * kPi, 8800 + 128 * kPi},
+    // a cylinder r 20 h 30 with its top rim rounded 4: the round's revolved
+    // arc written as tori
+    {"rim_rounded_cylinder",
+     [](const KernelOperations& ops) {
+       const ShapeHandle c = *ops.cylinder({0, 0, 0}, {0, 0, 1}, 20, 30);
+       std::vector<std::uint32_t> rim;
+       for (const api::ListedEdge& e : ops.edge_listing(c).value())
+         if (std::abs(e.start.z - 30) < 1e-9 && std::abs(e.end.z - 30) < 1e-9)
+           rim.push_back(e.index);
+       return *ops.fillet(c, rim, 4, api::EdgeBlend::Fillet);
+     },
+     0, 0},
     // a sphere r 10 with a concentric spherical cavity r 5: two shells
     {"sphere_with_void",
      [](const KernelOperations& ops) {
@@ -415,7 +443,7 @@ const MadeBody kBodies[] = {
        EXPECT_TRUE(cut) << cut.error().message;
        return *cut;
      },
-     4.0 / 3.0 * kPi * (1000 - 125), 4 * kPi * (100 + 25)},
+     4.0 / 3.0 * kPi*(1000 - 125), 4 * kPi*(100 + 25)},
     // files of the forms other systems write, read by the direct entry
     {"imported_cone_with_seam_pcurves",
      [](const KernelOperations& ops) { return imported(ops, "cone_seam_pcurves.step"); },
@@ -425,8 +453,10 @@ const MadeBody kBodies[] = {
      8000 - 4.0 / 3.0 * kPi * 125, 2400 + 4 * kPi * 25},
     // a torus: the circle of radius 2 at 10 from the axis
     {"torus",
-     [](const KernelOperations& ops) { return revolved(ops, CircleLoop{{10, 0}, 2}); },
-     2 * kPi * kPi * 10 * 4, 4 * kPi * kPi * 10 * 2, 1e-3, 1e-3},
+     [](const KernelOperations& ops) {
+       return revolved(ops, CircleLoop{{10, 0}, 2});
+     },
+     2 * kPi* kPi * 10 * 4, 4 * kPi* kPi * 10 * 2, 1e-3, 1e-3},
     // the same torus as a rational B-spline surface closed both ways, one
     // face bounded by a parallel and a meridian at one vertex: exact, it
     // measures 1.1e-6 low in volume and 4e-7 in area, where the analytic
@@ -434,7 +464,7 @@ const MadeBody kBodies[] = {
     // measuring tolerance of a ten-thousandth of the tube's radius
     {"imported_nurbs_torus",
      [](const KernelOperations& ops) { return imported(ops, "nurbs_torus.step"); },
-     2 * kPi * kPi * 10 * 4, 4 * kPi * kPi * 10 * 2, 2e-6, 1e-6, "nurbs_torus.step"},
+     2 * kPi* kPi * 10 * 4, 4 * kPi* kPi * 10 * 2, 2e-6, 1e-6, "nurbs_torus.step"},
     // a loft through circles r 4, 6, 4 at z 0, 5, 10 (a quadratic profile
     // 4 + 8v(1 - v)) offset outward by 2 with arc joins: the side an
     // OFFSET_SURFACE of its rational B-spline surface with a seam, between

@@ -81,6 +81,13 @@ inline constexpr double kParameterMapTolerance = 1e-6;
 inline constexpr double kUnitCoefficient = 1e-6;
 // Per component: a written cone's sample point this close to the axis is its apex.
 inline constexpr double kOnAxis = 1e-6;
+// Of max(1, the size of a spline face's surface): how far every point of it may lie from the
+// cylinder, cone, sphere or torus it is written as (rational circles land within rounding,
+// some 1e-15 of their size; the volume a reader bounds with it moves by about 3e-9 of itself).
+inline constexpr double kAnalyticFaceTolerance = 1e-9;
+// A spline surface's normal must lie within this angle's cosine of the analytic surface's
+// (or of its reverse) at every sample: a surface on its analytic one folds nowhere.
+inline constexpr double kAnalyticNormalCosine = 0.99;
 
 // A placement's axis length is usable, to divide by, above this: its
 // reciprocal stays far from overflow (the double's range ends near 1e308).

@@ -9,6 +9,7 @@
 #include "kernel/geometry/circle_through.hpp"
 #include "kernel/geometry/nurbs_curve.hpp"
 #include "kernel/geometry/nurbs_surface.hpp"
+#include "kernel/io/save/step_surface_entities.hpp"
 
 namespace vantorel::kernel::io::save {
 namespace {
@@ -226,6 +227,10 @@ FaceForm face_form(const g::Surface& surface) {
   }
   if (const auto* nurbs = std::get_if<g::NurbsSurface>(&surface.kind))
     if (std::optional<CylinderForm> cylinder = ruled_cylinder(*nurbs)) return *cylinder;
+  // A revolved line written as the cylinder it is: exactly that cylinder.
+  if (const auto* revolution = std::get_if<g::RevolutedCurve>(&surface.kind))
+    if (const std::optional<CylinderPlacement> c = revolution_as_cylinder(*revolution))
+      return CylinderForm{c->location, c->axis, c->radius, 0.0};
   return std::monostate{};
 }
 

@@ -45,7 +45,9 @@ struct CylinderForm {
   double surface_bound = 0.0;
 };
 
-// What a face's surface is taken for: a plane, a cylinder, or nothing known.
+// What a face's surface is taken for: a plane, a cylinder (a rational
+// extrusion bounded as above, or a revolved line written as a cylinder), or
+// nothing known.
 using FaceForm = std::variant<std::monostate, PlaneForm, CylinderForm>;
 
 FaceForm face_form(const geometry::Surface& surface);

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <numbers>
 #include <optional>
 #include <type_traits>
@@ -10,7 +11,10 @@
 #include "kernel/geometry/processor.hpp"
 #include "kernel/geometry/surface_normal_model.hpp"
 #include "kernel/io/imported/tolerances.hpp"
+#include "kernel/io/save/analytic_faces.hpp"
+#include "kernel/io/save/coplanar_faces.hpp"
 #include "kernel/io/save/covering_surfaces.hpp"
+#include "kernel/io/save/face_domains.hpp"
 #include "kernel/io/save/step_curve_entities.hpp"
 #include "kernel/io/save/step_surface_entities.hpp"
 #include "kernel/io/save/step_text.hpp"
@@ -53,8 +57,17 @@ std::string ref_list(const std::vector<std::uint64_t>& numbers) {
 // The numbers of one shell, all handed out before anything is written.
 struct ShellLayout {
   const CompressedShell* shell = nullptr;
-  // The surfaces written in place of the model's (covering_surfaces.hpp).
+  // The shell written in place of the caller's, where flat faces are fused
+  // (coplanar_faces.hpp); held on the heap so that `shell` survives moves.
+  std::shared_ptr<const CompressedShell> owned;
+  // The surfaces written in place of the model's: the analytic ones of
+  // spline faces that are cylinders, cones, spheres or tori
+  // (analytic_faces.hpp), else those covering the face (covering_surfaces.hpp),
+  // else a spline's piece over its face (face_domains.hpp).
   std::vector<std::optional<geometry::Surface>> covering;
+  // Per face written analytic: whether its entity's normal is the model
+  // surface's; empty where none is.
+  std::vector<std::optional<bool>> analytic_normal;
   WrittenEdges written;  // the curves written for its edges
   bool open = false;
   std::uint64_t shell_id = 0;
@@ -75,11 +88,16 @@ struct ShellLayout {
 
 // Every index the writer follows is checked here: a record read back from
 // body text may name edges and vertices its tables do not hold.
-base::Result<ShellLayout, StepWriteError> lay_out_shell(const CompressedShell& shell,
+base::Result<ShellLayout, StepWriteError> lay_out_shell(const CompressedShell& given,
                                                         std::uint64_t shell_id, bool open) {
-  if (shell.faces.empty()) {
+  if (given.faces.empty()) {
     return base::Err(refused("A shell without faces cannot be written to a STEP file."));
   }
+  ShellLayout layout;
+  // Flat faces split where a boolean's operands met are written whole.
+  if (std::optional<CompressedShell> merged = merged_coplanar_faces(given))
+    layout.owned = std::make_shared<const CompressedShell>(std::move(*merged));
+  const CompressedShell& shell = layout.owned ? *layout.owned : given;
   const std::size_t vertex_count = shell.vertices.size();
   const std::size_t edge_count = shell.edges.size();
   for (std::size_t e = 0; e < edge_count; ++e) {
@@ -90,9 +108,23 @@ base::Result<ShellLayout, StepWriteError> lay_out_shell(const CompressedShell& s
                                std::to_string(vertex_count) + " vertices."));
     }
   }
-  ShellLayout layout;
   layout.shell = &shell;
   layout.covering = covering_surfaces(shell);
+  std::vector<std::optional<AnalyticFace>> analytic = analytic_faces(shell);
+  for (std::size_t f = 0; f < analytic.size(); ++f) {
+    if (!analytic[f]) continue;
+    layout.covering.resize(shell.faces.size());
+    layout.analytic_normal.resize(shell.faces.size());
+    layout.covering[f] = std::move(analytic[f]->surface);
+    layout.analytic_normal[f] = analytic[f]->same_normal;
+  }
+  std::vector<std::optional<geometry::Surface>> pieces =
+      trimmed_face_surfaces(shell, layout.covering);
+  for (std::size_t f = 0; f < pieces.size(); ++f) {
+    if (!pieces[f]) continue;
+    layout.covering.resize(shell.faces.size());
+    layout.covering[f] = std::move(pieces[f]);
+  }
   layout.written = written_edges(shell, layout.covering);
   layout.open = open;
   layout.shell_id = shell_id;
@@ -177,7 +209,10 @@ StepWriteResult write_face(const ShellLayout& layout, std::size_t f, bool revers
   const CompressedFace& face = layout.shell->faces[f];
   const std::uint64_t face_id = layout.face_ids[f];
   const std::uint64_t surface_id = layout.surface_ids[f];
-  auto same_sense = step_face_same_sense(face);
+  auto same_sense =
+      f < layout.analytic_normal.size() && layout.analytic_normal[f]
+          ? base::Result<bool, std::string>(*layout.analytic_normal[f] == face.orientation)
+          : step_face_same_sense(face);
   if (!same_sense) return base::Err(same_sense.error());
   const bool forward = face.orientation != reversed;
   *same_sense = *same_sense != reversed;

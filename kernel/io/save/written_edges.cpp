@@ -167,6 +167,30 @@ std::optional<double> surface_distance(const g::Surface& surface, const FaceForm
     const double radius = sphere->entity.radius * core::magnitude(sphere->transform.cols[0]);
     return std::abs(core::distance(p, centre) - radius);
   }
+  if (const auto* torus = std::get_if<g::ToroidalSurface>(&surface.kind);
+      torus && g::is_similarity(torus->transform)) {
+    // The ring the file's TOROIDAL_SURFACE carries (a spline face written as
+    // one, analytic_faces.hpp).
+    const core::Matrix4& m = torus->transform;
+    const double scale = core::magnitude(m.cols[0]);
+    const Point3 centre = core::transform_point(m, torus->entity.center);
+    const Vector3 axis = core::normalize(m.cols[2].truncate());
+    const Vector3 d = p - centre;
+    const double h = core::dot(d, axis);
+    const double rho = core::magnitude(d - axis * h);
+    return std::abs(std::hypot(rho - torus->entity.large_radius * scale, h) -
+                    torus->entity.small_radius * scale);
+  }
+  // Only a surface shown to lie on its cylinder is measured on it: the
+  // bound is added to every distance, and a ruled loft's side taken for the
+  // cylinder through three points of its rail lies hundreds of millimetres
+  // off it by that bound, which the file would then declare.
+  if (const auto* cylinder = std::get_if<CylinderForm>(&form);
+      cylinder && cylinder->surface_bound <= kProvenOnFace) {
+    const Vector3 d = p - cylinder->origin;
+    const Vector3 radial = d - cylinder->axis * core::dot(d, cylinder->axis);
+    return std::abs(core::magnitude(radial) - cylinder->radius) + cylinder->surface_bound;
+  }
   if (const auto* revolution = std::get_if<g::RevolutedCurve>(&surface.kind)) {
     // A straight profile is written as the cylinder or cone it turns, which
     // runs on past the profile's ends: measured on that entity.
@@ -180,16 +204,6 @@ std::optional<double> surface_distance(const g::Surface& surface, const FaceForm
       const double rho = core::magnitude(d - c->axis * h);
       return std::abs(rho - (c->radius + h * std::tan(c->semi_angle))) * std::cos(c->semi_angle);
     }
-  }
-  // Only a surface shown to lie on its cylinder is measured on it: the
-  // bound is added to every distance, and a ruled loft's side taken for the
-  // cylinder through three points of its rail lies hundreds of millimetres
-  // off it by that bound, which the file would then declare.
-  if (const auto* cylinder = std::get_if<CylinderForm>(&form);
-      cylinder && cylinder->surface_bound <= kProvenOnFace) {
-    const Vector3 d = p - cylinder->origin;
-    const Vector3 radial = d - cylinder->axis * core::dot(d, cylinder->axis);
-    return std::abs(core::magnitude(radial) - cylinder->radius) + cylinder->surface_bound;
   }
   const std::optional<core::Point2> uv = foot != nullptr && foot->uv
                                              ? g::bounded_nearest_parameter(surface, p, *foot->uv)
