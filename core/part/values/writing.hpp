@@ -90,10 +90,16 @@ std::string to_pretty_text(const T& value) {
   return json::to_text(value, pretty_options());
 }
 
-// The JSON value: the same members and numbers, members in key order.
+// The JSON value: the same members and numbers, members in key order, as
+// reading the compact text gives them. The record is written once into the
+// tree: its numbers are spelled as the compact text spells them and read as
+// the reader reads that spelling, so no text is written and parsed again.
 template <class T>
 json::Value to_json_value(const T& value) {
-  return json::parse(to_compact_text(value)).value();
+  json::Writer w = json::Writer::value_builder();
+  w.set_float_spelling(compact_options().float_spelling);
+  json::Mapping<T>::write(w, value);
+  return std::move(w).value();
 }
 
 // A JSON value printed pretty, floats by the plain rule.
