@@ -231,7 +231,8 @@ SourceHandle bored_housing(double height, const std::vector<std::pair<double, do
 }
 
 // A pick that recorded its face's kind and size (as the window records it)
-// keeps that face: it follows a bore moved within the pick's reach, and when
+// keeps that face: it follows a bore moved within the pick's reach or so
+// that the point stands inside it (a point on the axis names the bore), and when
 // bore 2 moves farther, changes size or goes, the point it was picked by does
 // not carry the mate onto bore 1 (another cylinder of radius 5 the mate could
 // use): the mate breaks saying where the point now lands, the nearest face.
@@ -247,9 +248,24 @@ TEST(RegenerateAssembly, APickThatRecordedItsFaceNeverMovesToAnotherFace) {
   };
   const char* wall = R"("face":{"near":[[65,50,40]],"surface":"cylinder","radius":5})";
   const char* top = R"("face":{"near":[[50,20,80]],"surface":"plane"})";
+  const char* axis_point = R"("face":{"near":[[70,50,40]],"surface":"cylinder","radius":5})";
   const Case cases[] = {
       {"in place", 80, {{30, 5}, {70, 5}}, "concentric", wall, 70, nullptr},
       {"bore 2 moved to 71", 80, {{30, 5}, {71, 5}}, "concentric", wall, 71, nullptr},
+      {"bore 2 moved to 68, the point now inside it",
+       80,
+       {{30, 5}, {68, 5}},
+       "concentric",
+       wall,
+       68,
+       nullptr},
+      {"a point given on bore 2's axis",
+       80,
+       {{30, 5}, {70, 5}},
+       "concentric",
+       axis_point,
+       70,
+       nullptr},
       {"bore 2 moved to 110",
        80,
        {{30, 5}, {110, 5}},

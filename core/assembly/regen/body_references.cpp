@@ -94,6 +94,16 @@ std::optional<std::pair<double, std::string>> off_face(const solver::MateGeometr
   return std::nullopt;
 }
 
+// Whether `p` lies within the radius of a cylinder's axis or a sphere's
+// centre.
+bool within_round(const solver::MateGeometry& g, const solver::Vec3& p) {
+  if (const auto* axis = std::get_if<solver::MateAxis>(&g.kind); axis && axis->radius)
+    return solver::length(solver::cross(p - axis->point, unit(axis->direction))) <= *axis->radius;
+  if (const auto* ball = std::get_if<solver::MatePoint>(&g.kind); ball && ball->radius)
+    return solver::length(p - ball->point) <= *ball->radius;
+  return false;
+}
+
 // The point of a selector that picks one face by one point, evaluated.
 std::optional<solver::Vec3> pick_point(const part::FaceSelector& selector,
                                        const part::ParameterScope& parameters) {
@@ -229,8 +239,9 @@ base::Result<std::pair<ResolvedRef, std::vector<std::uint32_t>>, std::string> se
 // A face picked by one point carries where the point lands when it lies off
 // the face it selects. A pick that recorded its face's kind and size keeps
 // that face: when its kind and size select nothing, or a face the point no
-// longer lies on, the pick lands where the point alone now lands, and the
-// mate breaks saying so rather than joining another face of that kind.
+// longer lies on (nor stands inside, for a round one), the pick lands where
+// the point alone now lands, and the mate breaks saying so rather than
+// joining another face of that kind.
 ResolvedOrError face_reference(const kernel::api::Kernel& kernel, const LoadedSource& source,
                                const ComponentBody& body, const part::FaceSelector& selector,
                                const part::ParameterScope& parameters) {
@@ -240,6 +251,11 @@ ResolvedOrError face_reference(const kernel::api::Kernel& kernel, const LoadedSo
   auto chosen = select_face(kernel, source, body, selector, parameters);
   if (chosen && p && chosen->second.size() == 1)
     chosen->first.moved_pick = landing(chosen->first, *p, chosen->second[0], s, false);
+  // A point inside the round face it selects (within the radius of its axis
+  // or centre) stands in that bore, pin or ball: such a pick follows it, and
+  // a point given on a bore's axis names that bore.
+  if (picked && chosen && chosen->first.moved_pick && within_round(chosen->first.geometry, *p))
+    chosen->first.moved_pick.reset();
   if (!picked || !p || (chosen && !chosen->first.moved_pick)) {
     if (!chosen) return Err(std::move(chosen).error());
     return std::move(chosen->first);
