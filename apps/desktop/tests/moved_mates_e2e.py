@@ -14,12 +14,15 @@ A taller housing whose picks recorded their faces' kind and size (as the
 window records a pick): bore 2 moved from x 70 to 110 does not carry shaft B
 into bore 1 (a cylinder of the same radius, nearer to the old point than any
 other face); its mate breaks naming that landing, while shaft A stays in
-bore 1.
+bore 1. Through the window: bore 2 back at 70, its wall and a shaft's side
+selected and mated concentric in the real Mate dialog: the mate stores the
+picked faces' kind and size, the shaft stands in bore 2, and when bore 2
+moves to 110 the rebuild breaks that mate with its sentence.
 Run as: moved_mates_e2e.py <vantorel-desktop> <STEP fixture> (under xvfb-session).
 """
 import json
 
-from e2e_harness import Mcp, check, scenario, step, window_session
+from e2e_harness import Failure, Mcp, check, scenario, step, wait_for, window_session
 
 UNSUPPORTED = "is not supported"
 
@@ -150,6 +153,60 @@ def main(program):
             report = control.call("get_assembly", {"modelId": rig2})["report"]
             centres = {c["id"]: round((c["bbox"]["min"][0] + c["bbox"]["max"][0]) / 2, 6) for c in report["components"]}
             check(centres["sa"] == 30 and centres["sb"] != 30, f"after b2x = 110 the shafts stand at x {centres}")
+
+            step("through the window: bore 2 back at 70, its wall and a shaft mated in the Mate dialog")
+            control.call("apply_operations", {"modelId": tall, "ops": [
+                {"op": "set_parameter", "name": "b2x", "value": 70}]})
+            control.call("save_part", {"modelId": tall, "path": tall_file})
+            picked = {"schema": "vantorel.assembly/1", "name": "Picked", "components": [
+                {"id": "h", "name": "Housing", "source": {"path": tall_file}, "fixed": True},
+                {"id": "sb", "name": "Shaft B", "source": {"path": bearing_file}, "transform": {"position": [80, 140, 0]}}],
+                "mates": []}
+            rig3 = control.call("new_assembly", {"name": "Picked", "document": picked})["modelId"]
+
+            def cylinder_face(body, x):
+                """A cylindrical face of `body` whose axis stands at x (any when None)."""
+                seen = []
+                for face in range(16):
+                    ref = {"kind": "face", "modelId": rig3, "bodyId": body, "id": face}
+                    try:
+                        measured = control.call("measure", {"modelId": rig3, "a": ref})["a"]
+                    except Failure:
+                        break
+                    seen.append(measured)
+                    at = measured.get("center") or measured.get("centroid") or [None]
+                    if measured.get("geometry") == "cylinder" and (x is None or (at[0] is not None and abs(at[0] - x) < 6)):
+                        return ref
+                raise Failure(f"no cylinder of {body} at x {x}: {json.dumps(seen)[:1500]}")
+
+            wall_ref, shaft_ref = cylinder_face("h/b0", 70), cylinder_face("sb/b0", None)
+            wait_for(lambda: control.call("set_selection", {"modelId": rig3, "items": [wall_ref, shaft_ref]})
+                     .get("selected") == 2, 60, "bore 2's wall and the shaft's side selected in the page")
+            desktop.click_text("button", "Mate")
+            chosen = desktop.wait_page(
+                "(() => { const types = [...document.querySelectorAll('input[name=mate-type]')];"
+                " return types.some((i) => i.checked) && types.filter((i) => i.checked)"
+                ".map((i) => i.parentElement.textContent.trim()); })()", 30, "the mate dialog's chosen type")
+            check(chosen == ["Concentric"], f"the mate dialog chose {chosen}")
+            desktop.click_text("button", "Add mate")
+            mates = wait_for(lambda: control.call("get_assembly", {"modelId": rig3}).get("document", {}).get("mates")
+                             or None, 60, "the mate from the window is stored")
+            check(len(mates) == 1, f"the window stored {mates}")
+            faces = [mates[0][k].get("face", {}) for k in ("a", "b")]
+            check(all(f.get("surface") == "cylinder" and f.get("radius") == 5 and len(f.get("near", [])) == 1
+                      for f in faces), f"the window's picks record {faces}")
+            report = control.call("get_assembly", {"modelId": rig3})["report"]
+            centres = {c["id"]: round((c["bbox"]["min"][0] + c["bbox"]["max"][0]) / 2, 6) for c in report["components"]}
+            check(centres["sb"] == 70, f"the shaft mated in the window stands at x {centres}")
+
+            control.call("apply_operations", {"modelId": tall, "ops": [
+                {"op": "set_parameter", "name": "b2x", "value": 110}]})
+            control.call("save_part", {"modelId": tall, "path": tall_file})
+            answer = mcp.tool("rebuild_part", {"model_id": rig3})
+            first = answer.split("\n", 1)[0]
+            check(" broke: concentric mate: the point (" in first and " picked on a cylinder of radius 5 for " in first
+                  and first.endswith(": the face it was picked on has moved or changed; pick it again."),
+                  f"after b2x = 110 the window's mate: {first!r}")
         finally:
             mcp.close()
         control.close()
