@@ -10,11 +10,19 @@ broke, and its sentence says where the picked point now lands (the bottom
 face, 3 mm off, with its plane), not that the mate type is unsupported.
 Bore 1 moved too: the first line names both mates, the second landing on
 the top face; the control's report holds the same sentences.
+A taller housing whose picks recorded their faces' kind and size (as the
+window records a pick): bore 2 moved from x 70 to 110 does not carry shaft B
+into bore 1 (a cylinder of the same radius, nearer to the old point than any
+other face); its mate breaks naming that landing, while shaft A stays in
+bore 1. Through the window: bore 2 back at 70, its wall and a shaft's side
+selected and mated concentric in the real Mate dialog: the mate stores the
+picked faces' kind and size, the shaft stands in bore 2, and when bore 2
+moves to 110 the rebuild breaks that mate with its sentence.
 Run as: moved_mates_e2e.py <vantorel-desktop> <STEP fixture> (under xvfb-session).
 """
 import json
 
-from e2e_harness import Mcp, check, scenario, step, window_session
+from e2e_harness import Failure, Mcp, check, scenario, step, wait_for, window_session
 
 UNSUPPORTED = "is not supported"
 
@@ -100,6 +108,105 @@ def main(program):
                           and ", a plane through (" in said and UNSUPPORTED not in said,
                           f"after {name} = {value} mate {mate} says {json.dumps(mates[mate])}")
                     check(said in answer, f"the MCP answer does not carry {mate}'s sentence: {answer[:1500]}")
+
+            step("picks that recorded their faces: bore 2 moved from 70 to 110")
+            tall = control.call("new_part", {"name": "Tall housing"})["modelId"]
+            control.call("apply_operations", {"modelId": tall, "ops": [
+                {"op": "set_parameter", "name": "b2x", "value": 70},
+                {"op": "add_feature", "feature": {"id": "block", "type": "box", "size": [120, 100, 80]}},
+                {"op": "add_feature", "feature": {"id": "bores", "type": "hole", "plane": {"base": "XY", "offset": 80},
+                                                  "points": [[30, 50], ["b2x", 50]], "diameter": 10,
+                                                  "through": True}}]})
+            tall_file = profile.path("tall.vtpt")
+            control.call("save_part", {"modelId": tall, "path": tall_file})
+            wall = {"surface": "cylinder", "radius": 5}
+            shafts = {"schema": "vantorel.assembly/1", "name": "Shafts", "components": [
+                {"id": "h", "name": "Housing", "source": {"path": tall_file}, "fixed": True},
+                {"id": "sa", "name": "Shaft A", "source": {"path": bearing_file}, "transform": {"position": [20, 140, 0]}},
+                {"id": "sb", "name": "Shaft B", "source": {"path": bearing_file}, "transform": {"position": [80, 140, 0]}}],
+                "mates": [
+                    {"id": "ma", "type": "concentric", "a": {"component": "h", "face": {"near": [[25, 50, 40]], **wall}},
+                     "b": {"component": "sa", "face": {"near": [[5, 0, 5]], **wall}}},
+                    {"id": "mb", "type": "concentric", "a": {"component": "h", "face": {"near": [[65, 50, 40]], **wall}},
+                     "b": {"component": "sb", "face": {"near": [[5, 0, 5]], **wall}}}]}
+            rig2 = control.call("new_assembly", {"name": "Shafts", "document": shafts})["modelId"]
+            answer = mcp.tool("rebuild_part", {"model_id": rig2})
+            check("broke" not in answer.split("\n", 1)[0], f"the rebuild of the shafts says {answer[:300]!r}")
+            report = control.call("get_assembly", {"modelId": rig2})["report"]
+            centres = {c["id"]: round((c["bbox"]["min"][0] + c["bbox"]["max"][0]) / 2, 6) for c in report["components"]}
+            check(centres["sa"] == 30 and centres["sb"] == 70, f"the shafts stand at x {centres}")
+
+            control.call("apply_operations", {"modelId": tall, "ops": [
+                {"op": "set_parameter", "name": "b2x", "value": 110}]})
+            control.call("save_part", {"modelId": tall, "path": tall_file})
+            answer = mcp.tool("rebuild_part", {"model_id": rig2})
+            first = answer.split("\n", 1)[0]
+            opening = ("; mate mb (concentric) broke: concentric mate: the point (65, 50, 40) picked on a cylinder of"
+                       " radius 5 for a (component 'h') now lands 30 mm off it, on face ")
+            ending = (", a cylinder of radius 5 about the axis through (30, 50, ")
+            check(opening in first and ending in first and
+                  first.endswith(": the face it was picked on has moved or changed; pick it again."),
+                  f"after b2x = 110 the rebuild's first line is {first!r}")
+            mates = mates_of(control, rig2)
+            check(mates["mb"].get("status") == "error" and mates["ma"].get("status") == "ok",
+                  f"after b2x = 110 the mates are {json.dumps(mates)}")
+            report = control.call("get_assembly", {"modelId": rig2})["report"]
+            centres = {c["id"]: round((c["bbox"]["min"][0] + c["bbox"]["max"][0]) / 2, 6) for c in report["components"]}
+            check(centres["sa"] == 30 and centres["sb"] != 30, f"after b2x = 110 the shafts stand at x {centres}")
+
+            step("through the window: bore 2 back at 70, its wall and a shaft mated in the Mate dialog")
+            control.call("apply_operations", {"modelId": tall, "ops": [
+                {"op": "set_parameter", "name": "b2x", "value": 70}]})
+            control.call("save_part", {"modelId": tall, "path": tall_file})
+            picked = {"schema": "vantorel.assembly/1", "name": "Picked", "components": [
+                {"id": "h", "name": "Housing", "source": {"path": tall_file}, "fixed": True},
+                {"id": "sb", "name": "Shaft B", "source": {"path": bearing_file}, "transform": {"position": [80, 140, 0]}}],
+                "mates": []}
+            rig3 = control.call("new_assembly", {"name": "Picked", "document": picked})["modelId"]
+
+            def cylinder_face(body, x):
+                """A cylindrical face of `body` whose axis stands at x (any when None)."""
+                seen = []
+                for face in range(16):
+                    ref = {"kind": "face", "modelId": rig3, "bodyId": body, "id": face}
+                    try:
+                        measured = control.call("measure", {"modelId": rig3, "a": ref})["a"]
+                    except Failure:
+                        break
+                    seen.append(measured)
+                    at = measured.get("center") or measured.get("centroid") or [None]
+                    if measured.get("geometry") == "cylinder" and (x is None or (at[0] is not None and abs(at[0] - x) < 6)):
+                        return ref
+                raise Failure(f"no cylinder of {body} at x {x}: {json.dumps(seen)[:1500]}")
+
+            wall_ref, shaft_ref = cylinder_face("h/b0", 70), cylinder_face("sb/b0", None)
+            wait_for(lambda: control.call("set_selection", {"modelId": rig3, "items": [wall_ref, shaft_ref]})
+                     .get("selected") == 2, 60, "bore 2's wall and the shaft's side selected in the page")
+            desktop.click_text("button", "Mate")
+            chosen = desktop.wait_page(
+                "(() => { const types = [...document.querySelectorAll('input[name=mate-type]')];"
+                " return types.some((i) => i.checked) && types.filter((i) => i.checked)"
+                ".map((i) => i.parentElement.textContent.trim()); })()", 30, "the mate dialog's chosen type")
+            check(chosen == ["Concentric"], f"the mate dialog chose {chosen}")
+            desktop.click_text("button", "Add mate")
+            mates = wait_for(lambda: control.call("get_assembly", {"modelId": rig3}).get("document", {}).get("mates")
+                             or None, 60, "the mate from the window is stored")
+            check(len(mates) == 1, f"the window stored {mates}")
+            faces = [mates[0][k].get("face", {}) for k in ("a", "b")]
+            check(all(f.get("surface") == "cylinder" and f.get("radius") == 5 and len(f.get("near", [])) == 1
+                      for f in faces), f"the window's picks record {faces}")
+            report = control.call("get_assembly", {"modelId": rig3})["report"]
+            centres = {c["id"]: round((c["bbox"]["min"][0] + c["bbox"]["max"][0]) / 2, 6) for c in report["components"]}
+            check(centres["sb"] == 70, f"the shaft mated in the window stands at x {centres}")
+
+            control.call("apply_operations", {"modelId": tall, "ops": [
+                {"op": "set_parameter", "name": "b2x", "value": 110}]})
+            control.call("save_part", {"modelId": tall, "path": tall_file})
+            answer = mcp.tool("rebuild_part", {"model_id": rig3})
+            first = answer.split("\n", 1)[0]
+            check(" broke: concentric mate: the point (" in first and " picked on a cylinder of radius 5 for " in first
+                  and first.endswith(": the face it was picked on has moved or changed; pick it again."),
+                  f"after b2x = 110 the window's mate: {first!r}")
         finally:
             mcp.close()
         control.close()

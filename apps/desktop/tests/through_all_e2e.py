@@ -6,7 +6,9 @@ with only Through all ticked, is a cut into the body: the form shows Cut and
 Reverse, says OK, and the block keeps its size and loses the profile's
 prism through it, on the top face with a circle and on a side face with a
 rectangle, in millimetres and in inches. Join chosen by hand with Through
-all is refused before OK with the way in, and the block stays as it was.
+all is refused before OK with the way in, and the block stays as it was;
+Auto chosen again after Through all picked Reverse and Cut stays a cut and
+takes the square's prism, never OK with nothing done.
 Run as: through_all_e2e.py <vantorel-desktop> <STEP fixture> (under xvfb-session).
 """
 import json
@@ -117,6 +119,26 @@ def main(program):
             form_button(desktop, "Cancel", "the form's Cancel")
             desktop.wait_page(f"!{FORM}", 20, "the form closes")
             check(body(control, part) == (volume, SIZE), f"the refused join changed the block: {body(control, part)}")
+
+            step(f"Auto chosen again after Through all picked Reverse and Cut still cuts, in {units}")
+            open_extrude(desktop, "Top square")
+            tick_through_all(desktop)
+            settled(lambda: checked_radio(desktop, "Operation"), lambda o: o == "Cut", 20)
+            click_radio(desktop, "Operation", "Auto")
+            status = settled(lambda: form_status(desktop), lambda s: s is not None and s.startswith("OK"), 30)
+            operation, direction = checked_radio(desktop, "Operation"), checked_radio(desktop, "Direction")
+            check(operation == "Cut" and direction == "Reverse" and status.startswith("OK"),
+                  f"Through all then Auto stands at {operation}, {direction} and says {status!r}")
+            count = len(extrudes(control, part))
+            form_button(desktop, "OK", "the form's OK")
+            desktop.wait_page(f"!{FORM}", 30, "the form closes")
+            written = wait_for(lambda: (lambda e: e[-1] if len(e) == count + 1 else None)(extrudes(control, part)), 30,
+                               "the cut is written")
+            after, size = body(control, part)
+            # The square's prism (x 7..13, y 7..13) less what the side slot (y 4..12, z 13..17) took of it.
+            removed = 6 * 6 * 30 - 6 * 5 * 4
+            check(written.get("operation") == "cut" and size == SIZE and abs(volume - after - removed) < 1e-3 * removed,
+                  f"through all then Auto wrote {written} and took {volume - after} mm³, not {removed}")
             control.close()
             desktop.stop()
 

@@ -94,6 +94,8 @@ class MateBuilder {
     if (!gb) return base::Err(std::move(gb).error());
     ra_ = std::move(ga).value();
     rb_ = std::move(gb).value();
+    if (auto broken = lost_pick("a", ra_, mate_.a)) return base::Err(error(std::move(*broken)));
+    if (auto broken = lost_pick("b", rb_, *mate_.b)) return base::Err(error(std::move(*broken)));
     switch (mate_.type) {
       case MateType::kSymmetric:
       case MateType::kWidth:
@@ -115,6 +117,18 @@ class MateBuilder {
     ResolvedOrError r = in_.resolve(reference);
     if (!r) return base::Err(error(with_prefix(letter, r.error())));
     return std::move(r).value();
+  }
+
+  // A pick that recorded its face's kind and size and no longer lies on that
+  // face: the mate breaks, naming where the point lands, even where the mate
+  // could use that face, so that it never holds another face silently.
+  std::optional<std::string> lost_pick(std::string_view letter, const ResolvedRef& ref,
+                                       const MateRef& reference) const {
+    if (!ref.moved_pick || !ref.moved_pick->picked) return std::nullopt;
+    return std::string(mate_type_name(mate_.type)) + " mate: the point " + ref.moved_pick->point +
+           " picked on " + *ref.moved_pick->picked + " for " + std::string(letter) +
+           " (component '" + reference.component + "') now lands " + ref.moved_pick->landing +
+           ": the face it was picked on has moved or changed; pick it again";
   }
 
   // A mate that cannot use the kinds it resolved to, where a picked point
@@ -170,6 +184,8 @@ class MateBuilder {
       }
       auto resolved = resolve(letter, **ref);
       if (!resolved) return base::Err(std::move(resolved).error());
+      if (auto broken = lost_pick(letter, *resolved, **ref))
+        return base::Err(error(std::move(*broken)));
       more.emplace_back(index.value(), std::move(resolved).value());
     }
     const MateGeometry pa = placed(a_, ra_.geometry);

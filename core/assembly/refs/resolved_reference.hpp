@@ -26,10 +26,13 @@ using solver::MateGeometry;
 // A face picked by a point that no longer lies on the face it now selects:
 // the point ("(12, 0, 10)") and where it lands ("5 mm off it, on face 4, a
 // plane through (12, 0, 10) with normal (0, 0, 1)"), for the sentence of a
-// mate that cannot use that face.
+// mate that cannot use that face. `picked` is the face the pick recorded
+// (its kind and size, "a cylinder of radius 5"): such a pick breaks its
+// mate whatever it lands on, since any other face is not the one it meant.
 struct MovedPick {
   std::string point;
   std::string landing;
+  std::optional<std::string> picked = std::nullopt;
 
   friend bool operator==(const MovedPick&, const MovedPick&) = default;
 };

@@ -218,6 +218,137 @@ TEST(RegenerateAssembly, AMateWhosePickedBoreMovedSaysWhereItsPointLands) {
   }
 }
 
+// A housing 120 x 100 x `height` with through bores (x, radius) at y = 50.
+SourceHandle bored_housing(double height, const std::vector<std::pair<double, double>>& bores) {
+  const auto& k = testing::ops();
+  kernel::api::ShapeHandle shape = k.box({0, 0, 0}, {120, 100, height}).value();
+  for (const auto& [x, r] : bores) {
+    shape = k.boolean(shape, k.cylinder({x, 50, -1}, {0, 0, 1}, r, height + 2).value(),
+                      kernel::api::BooleanKind::Cut)
+                .value();
+  }
+  return solid_source("housing", shape);
+}
+
+// A pick that recorded its face's kind and size (as the window records it)
+// keeps that face: it follows a bore moved within the pick's reach or so
+// that the point stands inside it (a point on the axis names the bore), and when
+// bore 2 moves farther, changes size or goes, the point it was picked by does
+// not carry the mate onto bore 1 (another cylinder of radius 5 the mate could
+// use): the mate breaks saying where the point now lands, the nearest face.
+TEST(RegenerateAssembly, APickThatRecordedItsFaceNeverMovesToAnotherFace) {
+  struct Case {
+    const char* what;
+    double height;
+    std::vector<std::pair<double, double>> bores;
+    const char* type;
+    const char* on_housing;  // the pick on the housing, as it was picked
+    double axis_x;           // where the bearing's axis stands when the mate holds
+    const char* landing;     // none: the mate holds
+  };
+  const char* wall = R"("face":{"near":[[65,50,40]],"surface":"cylinder","radius":5})";
+  const char* top = R"("face":{"near":[[50,20,80]],"surface":"plane"})";
+  const char* axis_point = R"("face":{"near":[[70,50,40]],"surface":"cylinder","radius":5})";
+  const Case cases[] = {
+      {"in place", 80, {{30, 5}, {70, 5}}, "concentric", wall, 70, nullptr},
+      {"bore 2 moved to 71", 80, {{30, 5}, {71, 5}}, "concentric", wall, 71, nullptr},
+      {"bore 2 moved to 68, the point now inside it",
+       80,
+       {{30, 5}, {68, 5}},
+       "concentric",
+       wall,
+       68,
+       nullptr},
+      {"a point given on bore 2's axis",
+       80,
+       {{30, 5}, {70, 5}},
+       "concentric",
+       axis_point,
+       70,
+       nullptr},
+      {"bore 2 moved to 110",
+       80,
+       {{30, 5}, {110, 5}},
+       "concentric",
+       wall,
+       0,
+       "30 mm off it, on face *, a cylinder of radius 5 about the axis through (30, 50, "},
+      {"bore 2 moved to 75",
+       80,
+       {{30, 5}, {75, 5}},
+       "concentric",
+       wall,
+       0,
+       "5 mm off it, on face *, a cylinder of radius 5 about the axis through (75, 50, "},
+      {"bore 2 now radius 4",
+       80,
+       {{30, 5}, {70, 4}},
+       "concentric",
+       wall,
+       0,
+       "on face *, a cylinder of radius 4 about the axis through (70, 50, "},
+      {"bore 2 gone",
+       80,
+       {{30, 5}},
+       "concentric",
+       wall,
+       0,
+       "30 mm off it, on face *, a cylinder of radius 5 about the axis through (30, 50, "},
+      {"top face raised",
+       90,
+       {{30, 5}, {70, 5}},
+       "coincident",
+       top,
+       0,
+       "10 mm off it, on face *, a plane through ("},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TableLoader table;
+    table.sources["housing.vtpt"] = bored_housing(c.height, c.bores);
+    table.sources["bearing.vtpt"] =
+        solid_source("bearing", testing::ops().cylinder({0, 0, 0}, {0, 0, 1}, 5, 10).value());
+    const bool concentric = std::string(c.type) == "concentric";
+    const std::string on_bearing =
+        concentric ? R"("face":{"near":[[5,0,5]],"surface":"cylinder","radius":5})"
+                   : R"("face":{"near":[[0,0,0]],"surface":"plane"})";
+    const AssemblyRegenResult r =
+        regen(parse(R"({"schema":"vantorel.assembly/1","name":"rig","units":"mm","components":[
+          {"id":"housing","source":{"path":"housing.vtpt"},"fixed":true},
+          {"id":"bearing","source":{"path":"bearing.vtpt"},"transform":{"position":[60,140,0]}}],
+          "mates":[{"id":"m1","type":")" +
+                    std::string(c.type) + R"(","a":{"component":"housing",)" + c.on_housing +
+                    R"(},"b":{"component":"bearing",)" + on_bearing + "}}]}"),
+              table);
+    ASSERT_EQ(r.mates.size(), 1u);
+    const refs::MateReport& m = r.mates[0];
+    const std::string message = m.message.value_or("");
+    if (c.landing == nullptr) {
+      EXPECT_EQ(m.status, MateStatus::kOk) << message;
+      EXPECT_NEAR(r.components[1].bounds.min.x + 5, c.axis_x, 1e-6);
+      EXPECT_NEAR(r.components[1].bounds.min.y + 5, 50, 1e-6);
+      continue;
+    }
+    EXPECT_EQ(m.status, MateStatus::kError) << message;
+    const std::string picked = concentric ? "(65, 50, 40) picked on a cylinder of radius 5"
+                                          : "(50, 20, 80) picked on a plane";
+    const std::string opening = std::string(c.type) + " mate: the point " + picked +
+                                " for a (component 'housing') now lands ";
+    ASSERT_EQ(message.rfind(opening, 0), 0u) << message;
+    // The face id between "on face " and ", " is the kernel's; the rest is fixed.
+    const std::string landing = c.landing;
+    const std::size_t star = landing.find('*');
+    const std::string rest = message.substr(opening.size());
+    EXPECT_EQ(rest.rfind(landing.substr(0, star), 0), 0u) << message;
+    const std::size_t after = rest.find(", ", star);
+    ASSERT_NE(after, std::string::npos) << message;
+    EXPECT_EQ(rest.substr(after, landing.size() - star - 1), landing.substr(star + 1)) << message;
+    EXPECT_TRUE(
+        message.ends_with(": the face it was picked on has moved or changed; pick it again"))
+        << message;
+  }
+}
+
 TEST(RegenerateAssembly, AnUnsatisfiableSetKeepsEveryTransformByteForByte) {
   // Ten broken mates between two fixed blocks outlast the conflict search;
   // the free pin's own mate would move it.

@@ -94,24 +94,59 @@ std::optional<std::pair<double, std::string>> off_face(const solver::MateGeometr
   return std::nullopt;
 }
 
-// A face picked by one point, resolved to one face: where the point lands
-// when it lies off that face (the face it was picked on moved or changed).
-void note_moved_pick(ResolvedRef& resolved, const part::FaceSelector& selector,
-                     const std::vector<std::uint32_t>& ids, const part::ParameterScope& parameters,
-                     double body_size) {
-  if (!selector.near || selector.near->size() != 1 || ids.size() != 1) return;
+// Whether `p` lies within the radius of a cylinder's axis or a sphere's
+// centre.
+bool within_round(const solver::MateGeometry& g, const solver::Vec3& p) {
+  if (const auto* axis = std::get_if<solver::MateAxis>(&g.kind); axis && axis->radius)
+    return solver::length(solver::cross(p - axis->point, unit(axis->direction))) <= *axis->radius;
+  if (const auto* ball = std::get_if<solver::MatePoint>(&g.kind); ball && ball->radius)
+    return solver::length(p - ball->point) <= *ball->radius;
+  return false;
+}
+
+// The point of a selector that picks one face by one point, evaluated.
+std::optional<solver::Vec3> pick_point(const part::FaceSelector& selector,
+                                       const part::ParameterScope& parameters) {
+  if (!selector.near || selector.near->size() != 1) return std::nullopt;
   double v[3] = {0.0, 0.0, 0.0};
   for (std::size_t i = 0; i < 3; ++i) {
     auto value = part::evaluate_expr(parameters, (*selector.near)[0][i]);
-    if (!value) return;
+    if (!value) return std::nullopt;
     v[i] = value.value();
   }
-  const solver::Vec3 p{v[0], v[1], v[2]};
+  return solver::Vec3{v[0], v[1], v[2]};
+}
+
+// The face a pick recorded beside its point, its kind and size ("a
+// cylinder of radius 5"), or none when the selector records no kind.
+std::optional<std::string> recorded_face(const part::FaceSelector& selector,
+                                         const part::ParameterScope& parameters) {
+  if (!selector.near || selector.near->size() != 1 || !selector.surface) return std::nullopt;
+  std::optional<double> radius;
+  if (selector.radius) {
+    if (auto r = part::evaluate_expr(parameters, *selector.radius)) radius = r.value();
+  } else if (selector.diameter) {
+    if (auto d = part::evaluate_expr(parameters, *selector.diameter)) radius = d.value() / 2.0;
+  }
+  static constexpr std::string_view kKinds[] = {"a plane",  "a cylinder", "a cone",
+                                                "a sphere", "a torus",    "a free-form face"};
+  std::string text(kKinds[static_cast<int>(*selector.surface)]);
+  if (radius) text += " of radius " + number_text(*radius);
+  return text;
+}
+
+// Where a picked point lands on the one face it resolved to, when it lies
+// off that face, or always when `always`; none when the face has no surface
+// to measure from.
+std::optional<refs::MovedPick> landing(const ResolvedRef& resolved, const solver::Vec3& p,
+                                       std::uint32_t id, double body_size, bool always) {
   const auto off = off_face(resolved.geometry, p);
-  if (!off || !(off->first > std::max(kPickOffFaceShare * body_size, kPickOffFaceFloor))) return;
-  resolved.moved_pick =
-      refs::MovedPick{point_text(p), number_text(off->first) + " mm off it, on face " +
-                                         std::to_string(ids[0]) + ", " + off->second};
+  if (!off) return std::nullopt;
+  const bool moved = off->first > std::max(kPickOffFaceShare * body_size, kPickOffFaceFloor);
+  if (!moved && !always) return std::nullopt;
+  return refs::MovedPick{point_text(p), (moved ? number_text(off->first) + " mm off it, on face "
+                                               : std::string("on face ")) +
+                                            std::to_string(id) + ", " + off->second};
 }
 
 double body_size(const ComponentBody& body) { return std::max(box_diagonal(body.bounds), 1.0); }
@@ -167,9 +202,11 @@ base::Result<MateGeometry, std::string> exact_face(const kernel::api::Kernel& ke
   return resolve_face_reference(source.mesh_of(body), id);
 }
 
-ResolvedOrError face_reference(const kernel::api::Kernel& kernel, const LoadedSource& source,
-                               const ComponentBody& body, const part::FaceSelector& selector,
-                               const part::ParameterScope& parameters) {
+// One face selected on an exact or mesh-only body, with the ids it came
+// from.
+base::Result<std::pair<ResolvedRef, std::vector<std::uint32_t>>, std::string> select_face(
+    const kernel::api::Kernel& kernel, const LoadedSource& source, const ComponentBody& body,
+    const part::FaceSelector& selector, const part::ParameterScope& parameters) {
   const double s = body_size(body);
   std::vector<MateGeometry> candidates;
   if (has_exact_geometry(body)) {
@@ -183,8 +220,8 @@ ResolvedOrError face_reference(const kernel::api::Kernel& kernel, const LoadedSo
       candidates.push_back(std::move(g).value());
     }
     auto resolved = merged(candidates, "face", exact_tolerance(s));
-    if (resolved) note_moved_pick(*resolved, selector, *ids, parameters, s);
-    return resolved;
+    if (!resolved) return Err(std::move(resolved).error());
+    return std::pair{std::move(resolved).value(), std::move(ids).value()};
   }
   const kernel::meshing::DisplayMesh& mesh = source.mesh_of(body);
   auto ids = refs::select_mesh_faces(source.name, mesh, selector, parameters);
@@ -195,8 +232,47 @@ ResolvedOrError face_reference(const kernel::api::Kernel& kernel, const LoadedSo
     candidates.push_back(std::move(g).value());
   }
   auto resolved = merged(candidates, "face", mesh_tolerance(s));
-  if (resolved) note_moved_pick(*resolved, selector, *ids, parameters, s);
-  return resolved;
+  if (!resolved) return Err(std::move(resolved).error());
+  return std::pair{std::move(resolved).value(), std::move(ids).value()};
+}
+
+// A face picked by one point carries where the point lands when it lies off
+// the face it selects. A pick that recorded its face's kind and size keeps
+// that face: when its kind and size select nothing, or a face the point no
+// longer lies on (nor stands inside, for a round one), the pick lands where
+// the point alone now lands, and the mate breaks saying so rather than
+// joining another face of that kind.
+ResolvedOrError face_reference(const kernel::api::Kernel& kernel, const LoadedSource& source,
+                               const ComponentBody& body, const part::FaceSelector& selector,
+                               const part::ParameterScope& parameters) {
+  const double s = body_size(body);
+  const std::optional<solver::Vec3> p = pick_point(selector, parameters);
+  const std::optional<std::string> picked = recorded_face(selector, parameters);
+  auto chosen = select_face(kernel, source, body, selector, parameters);
+  if (chosen && p && chosen->second.size() == 1)
+    chosen->first.moved_pick = landing(chosen->first, *p, chosen->second[0], s, false);
+  // A point inside the round face it selects (within the radius of its axis
+  // or centre) stands in that bore, pin or ball: such a pick follows it, and
+  // a point given on a bore's axis names that bore.
+  if (picked && chosen && chosen->first.moved_pick && within_round(chosen->first.geometry, *p))
+    chosen->first.moved_pick.reset();
+  if (!picked || !p || (chosen && !chosen->first.moved_pick)) {
+    if (!chosen) return Err(std::move(chosen).error());
+    return std::move(chosen->first);
+  }
+  part::FaceSelector bare;
+  bare.near = selector.near;
+  auto lands = select_face(kernel, source, body, bare, parameters);
+  if (!lands || lands->second.size() != 1) {
+    if (!chosen) return Err(std::move(chosen).error());
+    return std::move(chosen->first);
+  }
+  ResolvedRef out = std::move(lands->first);
+  out.moved_pick = landing(out, *p, lands->second[0], s, true);
+  if (!out.moved_pick)
+    out.moved_pick = refs::MovedPick{point_text(*p), "on face " + std::to_string(lands->second[0])};
+  out.moved_pick->picked = picked;
+  return out;
 }
 
 ResolvedOrError edge_reference(const kernel::api::Kernel& kernel, const LoadedSource& source,

@@ -117,6 +117,34 @@ std::string adds_past_the_body(ExtrudeDirection direction) {
          (direction == ExtrudeDirection::kReverse ? "normal" : "reverse");
 }
 
+// An added through tool that the body holds whole (its common part with
+// the body falls short of its own volume by no more than this share, the
+// difference two tessellations of the same faces can show) adds nothing.
+constexpr double kAddsNothingShare = 1e-6;
+
+std::string adds_nothing() {
+  return "\"through\" with an add runs only through material the body already has, so it would "
+         "change nothing; to go through the body use operation cut";
+}
+
+// Whether an added through tool puts material where the body has none. A
+// tool whose common part cannot be measured counts as adding, so that only
+// a sure nothing is refused.
+bool adds_material(const RegenContext& context, std::size_t body, const Solids& tools) {
+  const KernelOperations& kernel = context.kernel;
+  for (const ShapeHandle& tool : tools) {
+    auto common = kernel.boolean(tool, context.bodies[body].body, api::BooleanKind::Intersect);
+    if (!common) return true;
+    auto held = kernel.mass_properties(common.value());
+    auto whole = kernel.mass_properties(tool);
+    if (!held || !whole) return true;
+    if (std::abs(whole.value().volume) - std::abs(held.value().volume) >
+        kAddsNothingShare * std::abs(whole.value().volume))
+      return true;
+  }
+  return false;
+}
+
 base::Result<ExtrudeRange, std::string> through_range(const RegenContext& context,
                                                       const part::Extrude& extrude,
                                                       const SolvedSketch& sketch,
@@ -206,7 +234,13 @@ SolidsResult evaluate_extrude(RegenContext& context, const part::Extrude& extrud
                                           range.value().length);
   }
   if (!solids) return solids;
-  return place_solids(context, std::move(solids).value(), placement);
+  SolidsResult placed = place_solids(context, std::move(solids).value(), placement);
+  if (placed && through && operation == BodyOperation::kAdd) {
+    auto index = resolve_target_body(context, extrude.target, "\"through\"");
+    if (index && !adds_material(context, index.value(), placed.value()))
+      return base::Err(adds_nothing());
+  }
+  return placed;
 }
 
 base::Result<double, std::string> extrude_through_distance(const RegenContext& context,

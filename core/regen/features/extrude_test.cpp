@@ -133,6 +133,11 @@ TEST(Extrude, ThroughToolsEndJustBeyondTheBodyAlongTheirDirection) {
 // A through add goes as far as the body and no further: from a sketch on the
 // body's outside facing away there is nothing to go through (refused with
 // the way in), and nowhere does the tool stand past the body as a boss.
+// A through extrude with an add (operation given or Auto) reaches the body
+// and never stands past it; one that would add nothing (it runs only through
+// material the body has, as a disc on the top face extruded in reverse does)
+// is refused with a sentence, never reported as done. A cut from the same
+// sketch removes the disc's column.
 TEST(Extrude, ThroughAddsReachTheBodyAndNeverStandPastIt) {
   const std::string refused_normal =
       "\"through\" finds no material of the body in the extrude's direction (the sketch lies on "
@@ -142,20 +147,26 @@ TEST(Extrude, ThroughAddsReachTheBodyAndNeverStandPastIt) {
       "direction reverse";
   const std::string refused_reverse =
       refused_normal.substr(0, refused_normal.size() - 7) + "normal";
+  const std::string adds_nothing =
+      "\"through\" with an add runs only through material the body already has, so it would "
+      "change nothing; to go through the body use operation cut";
   struct Case {
     double sketch_z;
     double x;  // the circle's centre: 10 inside the 20 x 20 plate, 30 beside it
     const char* direction;
+    const char* operation;  // empty: Auto (an add on the plate)
     const std::string* refusal;
-    double added;  // volume added past the plate's 20 x 20 x 10
+    double added;  // volume added past (removed from, below 0) the plate's 20 x 20 x 10
   };
   const double disc = kPi * 2 * 2;
   const Case cases[] = {
-      {10, 10, "normal", &refused_normal, 0}, {0, 10, "reverse", &refused_reverse, 0},
-      {10, 30, "normal", &refused_normal, 0}, {10, 10, "reverse", nullptr, 0},
-      {5, 10, "normal", nullptr, 0},          {5, 30, "normal", nullptr, 5 * disc},
-      {5, 30, "reverse", nullptr, 5 * disc},  {5, 30, "symmetric", nullptr, 10 * disc},
-      {0, 30, "normal", nullptr, 10 * disc},
+      {10, 10, "normal", "", &refused_normal, 0},   {0, 10, "reverse", "", &refused_reverse, 0},
+      {10, 30, "normal", "", &refused_normal, 0},   {10, 10, "reverse", "", &adds_nothing, 0},
+      {10, 10, "reverse", "add", &adds_nothing, 0}, {5, 10, "normal", "", &adds_nothing, 0},
+      {5, 10, "symmetric", "", &adds_nothing, 0},   {0, 10, "normal", "", &adds_nothing, 0},
+      {5, 30, "normal", "", nullptr, 5 * disc},     {5, 30, "reverse", "", nullptr, 5 * disc},
+      {5, 30, "symmetric", "", nullptr, 10 * disc}, {0, 30, "normal", "", nullptr, 10 * disc},
+      {10, 20, "reverse", "", nullptr, 5 * disc},   {10, 10, "reverse", "cut", nullptr, -10 * disc},
   };
   for (const Case& c : cases) {
     RegenFixture fx;
@@ -163,11 +174,13 @@ TEST(Extrude, ThroughAddsReachTheBodyAndNeverStandPastIt) {
     SketchFrame frame;
     frame.origin = {c.x, 10, c.sketch_z};
     fx.add_sketch("disc", {circle("c", 0, 0, 2)}, frame);
+    const std::string operation =
+        *c.operation ? std::string(R"(,"operation":")") + c.operation + "\"" : "";
     const std::string feature =
         std::string(R"({"type":"extrude","sketch":"disc","through":true,"direction":")") +
-        c.direction + "\"}";
-    const std::string at =
-        std::to_string(c.sketch_z) + " " + std::to_string(c.x) + " " + c.direction;
+        c.direction + "\"" + operation + "}";
+    const std::string at = std::to_string(c.sketch_z) + " " + std::to_string(c.x) + " " +
+                           c.direction + " " + c.operation;
     ASSERT_EQ(fx.apply(feature), c.refusal ? *c.refusal : "") << at;
     ASSERT_EQ(fx.context->bodies.size(), 1u) << at;
     const auto box = fx.bounds(0);

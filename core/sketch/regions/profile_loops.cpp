@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "base/number_text.hpp"
+#include "core/sketch/curves/curve_tolerances.hpp"
 
 namespace vantorel::core::sketch {
 
@@ -181,6 +184,70 @@ base::Result<RegionLoop, std::string> slot_loop(const part::SlotProfile& s, cons
   return RegionLoop{chain};
 }
 
+// The unit direction a path segment from `s` runs in at its start
+// (`at_end` false) or its end; none for a segment of no length. A
+// three-point arc through collinear points runs as the line s → e.
+std::optional<Point2> segment_direction(Point2 s, const PathSegment& seg, bool at_end) {
+  const auto unit = [](double x, double y) -> std::optional<Point2> {
+    const double l = std::hypot(x, y);
+    if (!(l > 0.0) || !std::isfinite(l)) return std::nullopt;
+    return Point2{x / l, y / l};
+  };
+  const Point2 e = seg.end();
+  const auto* arc = std::get_if<PathSegment::Arc>(&seg.kind);
+  if (arc == nullptr) return unit(e.x - s.x, e.y - s.y);
+  const Point2 m = arc->through;
+  const double d = 2.0 * (e.x * (s.y - m.y) + m.x * (e.y - s.y) + s.x * (m.y - e.y));
+  if (!(std::fabs(d) >= kCollinearArc)) return unit(e.x - s.x, e.y - s.y);
+  const double s2 = s.x * s.x + s.y * s.y, m2 = m.x * m.x + m.y * m.y, e2 = e.x * e.x + e.y * e.y;
+  const Point2 u{(s2 * (m.y - e.y) + m2 * (e.y - s.y) + e2 * (s.y - m.y)) / d,
+                 (s2 * (e.x - m.x) + m2 * (s.x - e.x) + e2 * (m.x - s.x)) / d};
+  // The arc turns counter-clockwise when its through point lies right of s → e
+  // (it bulges away from the centre, which lies to the left).
+  const bool ccw = (e.x - s.x) * (m.y - s.y) - (e.y - s.y) * (m.x - s.x) < 0.0;
+  const Point2 q = at_end ? e : s;
+  const double rx = q.x - u.x, ry = q.y - u.y;
+  return ccw ? unit(-ry, rx) : unit(ry, -rx);
+}
+
+// A path that turns straight back where two of its segments meet: the second
+// leaves the joint along the first, so the outline runs over itself without
+// crossing (a fin of no thickness). Refused naming the joint, as an outline
+// of sketch entities is; the closing line back to the start counts as the
+// last segment.
+std::optional<std::string> path_fold(const RegionLoop::Chain& chain, std::size_t given) {
+  const std::size_t n = chain.segments.size();
+  if (n < 2) return std::nullopt;
+  std::vector<Point2> starts(n);
+  Point2 cur = chain.start;
+  for (std::size_t i = 0; i < n; ++i) {
+    starts[i] = cur;
+    cur = chain.segments[i].end();
+  }
+  const auto name = [given](std::size_t i) {
+    return i < given ? "segments[" + std::to_string(i) + "]" : std::string("the closing line");
+  };
+  const auto rounded = [](double v) {
+    return base::plain_number(std::round(v * 100.0) / 100.0 + 0.0);
+  };
+  for (std::size_t j = 0; j < n; ++j) {
+    const std::size_t before = (j + n - 1) % n;
+    const auto in = segment_direction(starts[before], chain.segments[before], true);
+    const auto out = segment_direction(starts[j], chain.segments[j], false);
+    if (!in || !out) continue;
+    // Leaving the joint: back along the segment before, and along the one after.
+    const Point2 a{-in->x, -in->y};
+    const double cross = a.x * out->y - a.y * out->x;
+    const double dot = a.x * out->x + a.y * out->y;
+    if (!(dot > 0.0) || !(std::fabs(cross) <= kFoldBackSine)) continue;
+    return "the profile folds back on itself at (" + rounded(starts[j].x) + ", " +
+           rounded(starts[j].y) + "): " + name(j) + " runs back along " + name(before) +
+           "; an outline that folds back on itself is not one region (check the points that drive "
+           "it)";
+  }
+  return std::nullopt;
+}
+
 base::Result<RegionLoop, std::string> path_loop(const part::PathProfile& p, const Fields& f) {
   TRY_ASSIGN(p0, f.point(p.start, "start"));
   if (p.segments.empty()) return base::Err(std::string("path has no segments"));
@@ -203,6 +270,7 @@ base::Result<RegionLoop, std::string> path_loop(const part::PathProfile& p, cons
   }
   const double gap = std::hypot(last.x - p0.x, last.y - p0.y);
   if (gap > kPathClosing * std::max({1.0, std::fabs(p0.x), std::fabs(p0.y)})) chain.segments.push_back(line_to(p0));
+  if (auto folded = path_fold(chain, p.segments.size())) return base::Err(std::move(*folded));
   return RegionLoop{chain};
 }
 

@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <numbers>
+#include <string>
+#include <vector>
 
 namespace vantorel::core::sketch {
 namespace {
@@ -133,6 +135,67 @@ TEST(ProfileCurves, CirclePolygonSlotAndPath) {
   const auto& gs = std::get<RegionLoop::Chain>(gap.value().kind).segments;
   ASSERT_EQ(gs.size(), 4u);
   EXPECT_EQ(gs.back().end(), (Point2{0, 0}));
+}
+
+// A path whose outline turns straight back where two segments meet (a fin
+// of no thickness) is refused naming the joint, as the same outline drawn
+// as sketch entities is; sharp turns that do not fold, and tangent
+// continuations, still close.
+TEST(ProfileCurves, APathThatFoldsBackOnItselfIsRefusedNamingTheJoint) {
+  using Segment = part::PathSegment;
+  const auto to = [](double x, double y) { return Segment{part::ExprPoint2{Expr(x), Expr(y)}}; };
+  const auto arc = [](double mx, double my, double x, double y) {
+    return Segment{part::ArcSegment{{Expr(mx), Expr(my)}, {Expr(x), Expr(y)}}};
+  };
+  const std::string tail =
+      "; an outline that folds back on itself is not one region (check the points that drive it)";
+  struct Case {
+    const char* what;
+    std::vector<Segment> segments;  // from (0, 0)
+    std::string refusal;            // empty: the path closes into a loop
+  };
+  const Case cases[] = {
+      {"a fin up from the strip's corner",
+       {to(40, 0), to(40, 10), to(40, 4), to(0, 4)},
+       "profile 2: the profile folds back on itself at (40, 10): segments[2] runs back along "
+       "segments[1]" +
+           tail},
+      {"the closing line back down a fin",
+       {to(10, 0), to(10, 5), to(0, 5), to(0, 10)},
+       "profile 2: the profile folds back on itself at (0, 10): the closing line runs back along "
+       "segments[3]" +
+           tail},
+      {"at the start, closed by hand",
+       {to(10, 0), to(10, 5), to(20, 5), to(20, 0), to(0, 0)},
+       "profile 2: the profile folds back on itself at (0, 0): segments[0] runs back along "
+       "segments[4]" +
+           tail},
+      {"an arc turned back along its line",
+       {to(10, 0), arc(5, 5, 10, 10)},
+       "profile 2: the profile folds back on itself at (10, 0): segments[1] runs back along "
+       "segments[0]" +
+           tail},
+      {"a line turned back along its arc",
+       {arc(5, -5, 10, 0), to(10, -5)},
+       "profile 2: the profile folds back on itself at (10, 0): segments[1] runs back along "
+       "segments[0]" +
+           tail},
+      {"a sharp spike that does not fold", {to(40, 0), to(40, 10), to(39.9, 4), to(0, 4)}, ""},
+      {"a tangent arc that carries on", {to(10, 0), arc(15, 5, 10, 10), to(0, 10)}, ""},
+      {"the strip without its fin", {to(40, 0), to(40, 4), to(0, 4)}, ""},
+  };
+  for (const Case& c : cases) {
+    part::PathProfile path;
+    path.start = {Expr(0), Expr(0)};
+    path.segments = c.segments;
+    auto loop = profile_curves(path, 2, kLiterals);
+    if (c.refusal.empty()) {
+      EXPECT_TRUE(loop.has_value()) << c.what << ": " << (loop ? "" : loop.error());
+    } else {
+      ASSERT_FALSE(loop.has_value()) << c.what;
+      EXPECT_EQ(loop.error(), c.refusal) << c.what;
+    }
+  }
 }
 
 TEST(ProfileCurves, RefusesWithTheProfileIndex) {

@@ -234,6 +234,7 @@ struct Check {
   std::vector<SampledWire> wires;
   std::vector<std::size_t> roots;
   std::vector<SliverPair> slivers;
+  const geometry::Surface* surface = nullptr;
 
   const SampledEdge& sampled(std::size_t w, std::size_t e) const { return wires[w].edges[e]; }
 
@@ -266,6 +267,88 @@ struct Check {
                       ea.samples[ea.samples.size() / 2]};
   }
 
+  // Whether pieces of two different wires that their chords bring together
+  // near `near` only touch there, or do not meet at all: a circle inside a
+  // round outline and tangent to it, whose chords pass over each other beside
+  // the touching point. Along the first curve, over `reach` each way from
+  // near, the signed distance of its points from the second curve (across
+  // it, within the face's surface) is measured at kLoopTouchSamples points:
+  // no contact anywhere is chords only; points on both sides farther than the
+  // contact tolerance is a crossing; contact on one side only, over no more
+  // than twice the vertex radius, is a touch (a longer stretch is curves
+  // running along each other).
+  bool loops_only_touch(EdgeKey a, EdgeKey b, const Point3& near, double reach) const {
+    if (a.wire == b.wire || surface == nullptr) return false;
+    const geometry::Curve ca = wires[a.wire].stored[a.edge].curve();
+    const auto [a0, a1] = ca.parameter_bounds();
+    if (!a0.is_bounded() || !a1.is_bounded()) return false;
+    const double alo = std::min(a0.value, a1.value), ahi = std::max(a0.value, a1.value);
+    // The second wire whole: at its vertices the next edge carries on.
+    struct Piece {
+      geometry::Curve curve;
+      double lo, hi;
+    };
+    std::vector<Piece> other;
+    for (const Edge& e : wires[b.wire].stored) {
+      geometry::Curve c = e.curve();
+      const auto [lo, hi] = c.parameter_bounds();
+      if (!lo.is_bounded() || !hi.is_bounded()) return false;
+      other.push_back({std::move(c), std::min(lo.value, hi.value), std::max(lo.value, hi.value)});
+    }
+    const std::optional<Point2> uv =
+        geometry::nearest_parameter(*surface, near, std::nullopt, kSurfaceSearchTrials);
+    if (!uv) return false;
+    const Vector3 normal =
+        core::cross(surface->u_derivative(uv->x, uv->y), surface->v_derivative(uv->x, uv->y));
+    const double nl = core::magnitude(normal);
+    if (!(nl > 0.0) || !std::isfinite(nl)) return false;
+    const std::optional<double> t0 =
+        modeling::nearest_parameter(ca, near, std::nullopt, modeling::kCurveSearchTrials);
+    if (!t0 || !std::isfinite(*t0)) return false;
+    const double speed = core::magnitude(ca.derivative(std::clamp(*t0, alo, ahi)));
+    if (!(speed > 0.0) || !std::isfinite(speed)) return false;
+    const double half = reach / speed;
+    const double from = std::max(alo, *t0 - half), to = std::min(ahi, *t0 + half);
+    bool above = false, below = false;
+    std::size_t measured = 0;
+    double touching_from = 0.0, touching_to = 0.0;
+    bool touching = false;
+    for (int k = 0; k <= kLoopTouchSamples; ++k) {
+      const double t = from + (to - from) * k / kLoopTouchSamples;
+      const Point3 p = ca.evaluate(t);
+      const Piece* nearest = nullptr;
+      double u = 0.0, best = std::numeric_limits<double>::infinity();
+      for (const Piece& piece : other) {
+        const std::optional<double> found =
+            modeling::nearest_parameter(piece.curve, p, std::nullopt, modeling::kCurveSearchTrials);
+        if (!found || !std::isfinite(*found)) continue;
+        const double at = std::clamp(*found, piece.lo, piece.hi);
+        const double d = core::distance(p, piece.curve.evaluate(at));
+        if (d < best) best = d, u = at, nearest = &piece;
+      }
+      if (nearest == nullptr) continue;
+      const Vector3 along = nearest->curve.derivative(u);
+      const double al = core::magnitude(along);
+      if (!(al > 0.0)) continue;
+      const double side =
+          core::dot(core::cross(along, p - nearest->curve.evaluate(u)), normal) / (al * nl);
+      ++measured;
+      if (side > contact_tolerance)
+        above = true;
+      else if (side < -contact_tolerance)
+        below = true;
+      else {
+        if (!touching) touching_from = t;
+        touching_to = t;
+        touching = true;
+      }
+    }
+    if (measured < 3) return false;
+    if (above && below) return false;
+    if (!touching) return true;
+    return (touching_to - touching_from) * speed <= 2.0 * vertex_radius;
+  }
+
   // Steps 3–7; true when a crossing was recorded (the check ends).
   bool model_space() {
     std::vector<Segment> segments;
@@ -292,6 +375,9 @@ struct Check {
         slivers.push_back(*s);
         continue;
       }
+      const double reach =
+          2.0 * std::max(core::distance(a.a, a.b), core::distance(b.a, b.b)) + vertex_radius;
+      if (loops_only_touch(ka, kb, contact.point, reach)) continue;
       out.push_back(record(ka, kb, contact.point, false));
       return true;
     }
@@ -406,7 +492,12 @@ struct Check {
       if (among_slivers(slivers, ka, kb)) continue;
       const UvCrossing crossing = uv_segments_cross(a.a, a.b, b.a, b.b);
       if (!crossing.crosses) continue;
-      out.push_back(record(ka, kb, a.a_point + (a.b_point - a.a_point) * crossing.t, true));
+      const Point3 there = a.a_point + (a.b_point - a.a_point) * crossing.t;
+      const double reach = 2.0 * std::max(core::distance(a.a_point, a.b_point),
+                                          core::distance(b.a_point, b.b_point)) +
+                           vertex_radius;
+      if (loops_only_touch(ka, kb, there, reach)) continue;
+      out.push_back(record(ka, kb, there, true));
       return;
     }
   }
@@ -414,6 +505,7 @@ struct Check {
 
 void run_check(Check& check, const Face& face) {
   const geometry::Surface surface = face.surface();
+  check.surface = &surface;
   VertexTable vertices;
   std::optional<std::vector<SampledWire>> wires = sample_wires(face, vertices);
   if (!wires) return;
@@ -429,7 +521,7 @@ void run_check(Check& check, const Face& face) {
 
 void check_face_wires(std::uint64_t face_index, const Face& face, double contact_tolerance,
                       double vertex_radius, std::vector<WireIssue>& wire_issues) {
-  Check check{face_index, contact_tolerance, vertex_radius, wire_issues, {}, {}, {}};
+  Check check{face_index, contact_tolerance, vertex_radius, wire_issues, {}, {}, {}, nullptr};
   // The geometry may stop on data it cannot evaluate; such a face is simply
   // not examined further (what was recorded before stays). A cancellation
   // is no stop and unwinds.

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "kernel/adapter/bodies/profile_edges.hpp"
 #include "kernel/adapter/bodies/testing/adapter_test_solids.hpp"
 #include "kernel/geometry/knot_vec.hpp"
 
@@ -121,6 +122,48 @@ TEST(FaceWireCheck, FindsCrossingsInModelSpaceAndInTheParameterPlane) {
         EXPECT_NEAR(*got.sliver_width, *want.sliver_width, 1e-6);
       }
     }
+  }
+}
+
+// A circle r 5 inside a circle r 20 about the origin touches it at (20, 0)
+// when its centre is (15, 0); its four quarter arcs start at `start_angle`.
+Face circle_in_circle(double centre_x, double start_angle) {
+  const Point3 c(centre_x, 0, 0);
+  const Wire outer = revolve_vertex_edge({20, 0, 0}, {0, 0, 0}, {0, 0, 1});
+  const Wire hole = revolve_vertex_edge(
+      {centre_x + 5 * std::cos(start_angle), 5 * std::sin(start_angle), 0}, c, {0, 0, 1});
+  return Face::new_unchecked({outer, hole.inverse()}, plane_z0());
+}
+
+// Loops that only touch at a point, tangent there (whether at their
+// vertices or inside their edges), are no crossing, though their chords pass
+// over each other beside the point; loops that cross, or run along each
+// other, still are.
+TEST(FaceWireCheck, LoopsThatOnlyTouchAreNoCrossing) {
+  struct Case {
+    const char* name;
+    Face face;
+    bool found;
+  };
+  const Case cases[] = {
+      {"touching at both loops' vertices", circle_in_circle(15, 0), false},
+      {"touching inside the hole's edge", circle_in_circle(15, 0.5), false},
+      {"touching, the hole walked the other way", circle_in_circle(15, 0.5).inverse(), false},
+      {"clear by 0.01", circle_in_circle(14.99, 0.5), false},
+      {"reaching 0.01 out", circle_in_circle(15.01, 0.5), true},
+      {"reaching 1e-3 out", circle_in_circle(15.001, 0.5), true},
+      {"reaching 1e-5 out, within the contact tolerance", circle_in_circle(15.00001, 0.5), false},
+      {"a square hole along the outline's side",
+       polygon_face({{{0, 0, 0}, {10, 0, 0}, {10, 10, 0}, {0, 10, 0}},
+                     {{2, 0, 0}, {2, 3, 0}, {4, 3, 0}, {4, 0, 0}}}),
+       true},
+  };
+  for (const Case& c : cases) {
+    std::vector<WireIssue> issues;
+    check_face_wires(0, c.face, kContact, kRadius, issues);
+    EXPECT_EQ(!issues.empty(), c.found)
+        << c.name << ": " << (issues.empty() ? "" : to_string(issues[0]));
+    for (const WireIssue& issue : issues) EXPECT_NE(issue.wire_a, issue.wire_b) << c.name;
   }
 }
 

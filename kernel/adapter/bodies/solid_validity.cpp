@@ -582,8 +582,8 @@ std::optional<std::string> wire_warnings(std::span<const Shell> shells,
   if (!crossings.empty()) {
     const std::size_t n = crossings.size();
     sentences.push_back(count_text(n, " face boundary", " face boundaries") +
-                        (n == 1 ? " crosses" : " cross") +
-                        " itself; first: " + to_string(*crossings.front()));
+                        (n == 1 ? " crosses itself" : " cross themselves") +
+                        "; first: " + to_string(*crossings.front()));
   }
   if (!slivers.empty()) {
     sentences.push_back(count_text(slivers.size(), " face", " faces") +
@@ -655,11 +655,12 @@ std::string to_string(const WireIssue& issue) {
     return face + "sliver face about as narrow as the tolerance near " + coordinates(issue.point) +
            " (" + a + " / " + b + " at most " + base::scientific_number(*issue.sliver_width, 1) + " apart)";
   }
+  // One wire crosses itself; two wires cross each other.
   const std::string wires = issue.wire_a == issue.wire_b
-                                ? "wire " + std::to_string(issue.wire_a)
+                                ? "wire " + std::to_string(issue.wire_a) + " crosses itself"
                                 : "wires " + std::to_string(issue.wire_a) + " and " +
-                                      std::to_string(issue.wire_b);
-  return face + "boundary " + wires + " crosses itself near " + coordinates(issue.point) + " (" +
+                                      std::to_string(issue.wire_b) + " cross each other";
+  return face + "boundary " + wires + " near " + coordinates(issue.point) + " (" +
          (issue.in_uv ? "in UV" : "in 3D") + ", " + a + " / " + b + ")";
 }
 

@@ -309,7 +309,8 @@ TEST(ValidityCheck, RunsTheWireCheckOnEveryFaceAndWarnsOfCrossingsAndSlivers) {
        "(1.000, 2.000, 3.000) (in UV, wire 0 edge 1 / wire 0 edge 2)"},
       {"two crossings and a sliver",
        {sliver(3, 2.5e-5), crossing(6, 1, false), crossing(9, 0, true)},
-       "2 face boundaries cross itself; first: face 6: boundary wires 0 and 1 crosses itself near "
+       "2 face boundaries cross themselves; first: face 6: boundary wires 0 and 1 cross each other "
+       "near "
        "(1.000, 2.000, 3.000) (in 3D, wire 0 edge 1 / wire 1 edge 2); 1 face narrower than "
        "tolerance (sliver); first: face 3: sliver face about as narrow as the tolerance near "
        "(0.500, 0.000, 10.000) (wire 0 edge 0 / wire 0 edge 2 at most 2.5e-5 apart)"},
@@ -364,7 +365,7 @@ TEST(WireIssue, DisplaysGapsSliversAndCrossings) {
        "face 0: boundary wire 0 crosses itself near (1.000, 2.000, 3.000) (in 3D, wire 0 edge 1 / "
        "wire 0 edge 2)"},
       {crossing(7, 2, true),
-       "face 7: boundary wires 0 and 2 crosses itself near (1.000, 2.000, 3.000) (in UV, wire 0 "
+       "face 7: boundary wires 0 and 2 cross each other near (1.000, 2.000, 3.000) (in UV, wire 0 "
        "edge 1 / wire 2 edge 2)"},
   };
   for (const auto& [issue, text] : cases) EXPECT_EQ(to_string(issue), text);

@@ -144,4 +144,9 @@ inline constexpr double kRayParallelDeterminant = 1e-14;
 inline constexpr double kInsideSegmentLow = 1e-9;
 inline constexpr double kInsideSegmentHigh = 0.999999999;
 
+// Points at which the boundary check measures how one loop of a face runs
+// beside another where their chords meet: enough to see a circle cross a
+// round outline 1e-3 of its chord beside it.
+inline constexpr int kLoopTouchSamples = 64;
+
 }  // namespace vantorel::kernel::adapter

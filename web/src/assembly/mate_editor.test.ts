@@ -4,7 +4,7 @@ import { createModelSource } from "../bridge/model_source";
 import { readKdmMesh } from "../mesh/kdm";
 import { createUiStore, type EntityRef } from "../store/ui_store";
 import { AssemblyController } from "./controller";
-import { buildPatch, edgeMidPoint, faceSamplePoint, initialForm, kTwoComponents, MateEditorSession, needsTwoComponents, offeredTypes, readNumber } from "./mate_editor";
+import { buildPatch, edgeMidPoint, faceSamplePoint, initialForm, kTwoComponents, MateEditorSession, needsTwoComponents, offeredTypes, readNumber, recordedPick } from "./mate_editor";
 import { assembly, meshBytes } from "./test_fixtures";
 import type { AsmMate } from "./types";
 
@@ -71,6 +71,33 @@ describe("mate editor", () => {
     expect(ed.slotText("a").detail).toBe("cylinder · r 4.00 mm");
     expect(ed.slotText("b").detail).toBe("datum face");
     expect(ed.form.slots.b!.face!.near[0]![0]).toBeCloseTo(-30, 3);
+  });
+
+  it("records the kind and size of each picked face from the answer for its own pair", async () => {
+    const t = setup();
+    t.host.answer("mate_options", () => ({ types: ["concentric"], a: { kind: "axis", surface: "cylinder", radius: 4.99999999 }, b: { kind: "plane", surface: "plane" } }));
+    const ed = t.open();
+    t.pick("a1/c1/b0", "face", 10);
+    t.pick("a1/c2/b0", "face", 11);
+    await flush();
+    expect(ed.form.slots.a!.face).toEqual({ near: [[0.3333, 0.3333, 0]], surface: "cylinder", radius: 5 });
+    expect(ed.form.slots.b!.face!.surface).toBe("plane");
+    expect(ed.form.slots.b!.face!.radius).toBeUndefined();
+  });
+
+  it.each([
+    ["a cylinder pick", { face: { near: [[1, 2, 3]] } }, { kind: "axis", surface: "cylinder", radius: 3 }, { near: [[1, 2, 3]], surface: "cylinder", radius: 3 }],
+    ["a sphere pick", { face: { near: [[1, 2, 3]] } }, { kind: "point", surface: "sphere", radius: 2 }, { near: [[1, 2, 3]], surface: "sphere", radius: 2 }],
+    ["a plane pick", { face: { near: [[1, 2, 3]] } }, { kind: "plane", surface: "plane", radius: 7 }, { near: [[1, 2, 3]], surface: "plane" }],
+    ["a free-form answer", { face: { near: [[1, 2, 3]] } }, { kind: "plane", surface: "datum" }, { near: [[1, 2, 3]] }],
+    ["no answer", { face: { near: [[1, 2, 3]] } }, undefined, { near: [[1, 2, 3]] }],
+    ["a selector written by hand", { face: { near: [[1, 2, 3]], normal: "+Z" } }, { kind: "plane", surface: "plane" }, { near: [[1, 2, 3]], normal: "+Z" }],
+    ["two near points", { face: { near: [[1, 2, 3], [4, 5, 6]] } }, { kind: "plane", surface: "plane" }, { near: [[1, 2, 3], [4, 5, 6]] }],
+    ["an edge pick", { edge: { near: [[1, 2, 3]] } }, { kind: "circle", surface: "circle", radius: 3 }, undefined],
+  ] as const)("%s keeps what it can of its face", (_what, ref, described, face) => {
+    const out = recordedPick({ component: "c1", ...ref } as never, described as never);
+    expect(out.face).toEqual(face);
+    if (!face) expect(out).toEqual({ component: "c1", ...ref });
   });
 
   it("advances a width mate's active slot through all four faces", () => {

@@ -6,6 +6,7 @@ import { splitBodyKey } from "../store/body_keys";
 import type { EntityRef, UiStore } from "../store/ui_store";
 import type { Vec3 } from "../viewport/scene_math";
 import type { AssemblyController } from "./controller";
+import { round4 } from "./matrix";
 import { mateLabel, type AsmMate, type MateRef } from "./types";
 
 export type Slot = "a" | "b" | "c" | "d";
@@ -88,6 +89,24 @@ export function refWhat(ref: MateRef): string {
   if (ref.axis) return `${typeof ref.axis === "string" ? ref.axis : String((ref.axis as { name?: unknown }).name ?? "")} axis`;
   if (ref.plane) return `${typeof ref.plane === "string" ? ref.plane : String((ref.plane as { name?: unknown }).name ?? "")} plane`;
   return "component";
+}
+
+const kRecordedSurfaces = new Set(["plane", "cylinder", "sphere"]);
+
+/**
+ * A face picked by one point, with the kind and size of the face it was
+ * picked on as the options answer describes it: the mate then keeps that
+ * face, and breaks saying where the point lands rather than taking another
+ * face the point comes nearer to when the part changes. Anything else is
+ * returned unchanged.
+ */
+export function recordedPick(ref: MateRef, described: EntityDescription | undefined): MateRef {
+  const face = ref.face;
+  if (!face || !described || !kRecordedSurfaces.has(described.surface)) return ref;
+  if (Object.keys(face).length !== 1 || !Array.isArray(face.near) || face.near.length !== 1) return ref;
+  const recorded: NonNullable<MateRef["face"]> = { near: face.near, surface: described.surface };
+  if (described.surface !== "plane" && typeof described.radius === "number" && Number.isFinite(described.radius)) recorded.radius = round4(described.radius);
+  return { ...ref, face: recorded };
 }
 
 export function describeEntity(d: EntityDescription): string {
@@ -385,7 +404,9 @@ export class MateEditorSession {
     const answer = (await ctl.mateOptions(this.request.modelId, a, b)) as MateOptionsAnswer | null;
     if (ticket !== this.optionsRequest || !answer || !Array.isArray(answer.types)) return;
     const options = { ...answer, types: answer.types.filter((t): t is string => typeof t === "string") };
-    this.set({ options, type: this.form.type ?? options.types[0] ?? null });
+    const slots = { ...this.form.slots };
+    for (const [s, sent] of [["a", a], ["b", b]] as const) if (slots[s] === sent) slots[s] = recordedPick(sent, options[s]);
+    this.set({ options, slots, type: this.form.type ?? options.types[0] ?? null });
   }
 
   /** Sends the mate; true when the editor should close. */

@@ -23,7 +23,8 @@ export interface AsmComponent {
 export interface MateRef {
   component: string;
   body?: string;
-  face?: { near: Vec3[] };
+  // A pick keeps the kind and size of the face it was picked on.
+  face?: { near: Vec3[]; surface?: string; radius?: number };
   edge?: { near: Vec3[] };
   [other: string]: unknown;
 }
