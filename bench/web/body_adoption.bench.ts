@@ -8,6 +8,7 @@
 // a faceted STEP file opens as), in one go and made ready in steps first.
 // Run from web/ with `npm run bench`.
 import { bench, describe } from "vitest";
+import { LineSegmentsGeometry } from "three/examples/jsm/lines/LineSegmentsGeometry.js";
 import { kKdmHeaderBytes, kKdmMagic, readKdmMesh } from "../../web/src/mesh/kdm";
 import { meshPreparationSteps } from "../../web/src/viewport/body_meshes";
 import { captureEngine } from "../../web/src/viewport/test_meshes";
@@ -178,7 +179,9 @@ describe("a faceted scan of 150,000 triangles", () => {
 // 50 imported components open. The page's longest hold: before, every
 // component made ready and loaded in one go; now each made ready in slices of
 // the page's time (a slice ends within a step of its 8 ms budget), then all
-// loaded at once, the hold that is left.
+// loaded at once, the hold that is left. Most of that last batch was the edge
+// lines' bounds read point by point (720,000 segments); they are now the
+// bodies' boxes, read with the figures in slices.
 const torus = facetedScanBuffer(4800);
 const { e: assemblyEngine } = captureEngine();
 const components = Array.from({ length: 50 }, () => readKdmMesh(torus));
@@ -195,6 +198,9 @@ describe("an assembly of 50 faceted tori of 4,800 triangles", () => {
   });
   bench("the components made ready in slices loaded together (the longest hold now)", () => {
     components.forEach((mesh, i) => assemblyEngine.loadBody(`a/c${i}`, mesh, { prepared: made[i]! }));
+  });
+  bench("the components' edge lines with their bounds read off the points (most of the last batch before)", () => {
+    for (const m of made) new LineSegmentsGeometry().setPositions(m.figures.segments).dispose();
   });
   bench("one step of a component's preparation (what a slice overshoots its budget by)", () => {
     const steps = meshPreparationSteps(components[0]!);

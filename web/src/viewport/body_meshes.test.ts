@@ -1,4 +1,5 @@
 import { describe, expect, it, vi } from "vitest";
+import * as THREE from "three";
 import { LineMaterial } from "three/examples/jsm/lines/LineMaterial.js";
 import { readKdmMesh, type KdmMesh } from "../mesh/kdm";
 import { fixtureBytes } from "../mesh/kdm_fixtures";
@@ -49,6 +50,12 @@ describe("a loaded body", () => {
     const start = v.edges!.geometry.getAttribute("instanceStart");
     const drawn = Array.from({ length: start.count }, (_, i) => [start.getX(i), start.getY(i), start.getZ(i)]);
     expect(drawn).toEqual(Array.from({ length: segments.length / 6 }, (_, i) => segments.slice(6 * i, 6 * i + 3)));
+    // The lines' bounds come from the body's box, not from their points: they must still hold every drawn end
+    // (what culling and ray tests rely on), and every segment is drawn.
+    const lines = v.edges!.geometry;
+    expect(lines.instanceCount).toBe(segments.length / 6);
+    const ends = Array.from({ length: segments.length / 3 }, (_, i) => new THREE.Vector3(...segments.slice(3 * i, 3 * i + 3)));
+    expect(ends.filter((p) => !lines.boundingBox!.containsPoint(p) || lines.boundingSphere!.distanceToPoint(p) > 1e-9)).toEqual([]);
   });
 
   it.each(cases)("%s builds its picking hierarchy at the first pick, once, and picks with it", (_, mesh) => {

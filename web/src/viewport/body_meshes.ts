@@ -180,7 +180,7 @@ export function createBodyView(
   };
   // A new body is drawn where its mesh lies, so the cut needs no placement;
   // without a section the lines draw the segments as they are.
-  showEdgeLines(view, shared.section ? clipSegments(segments, shared.section) : segments, shared.edgeMaterial);
+  showEdgeLines(view, shared.section ? clipSegments(segments, shared.section) : segments, shared.edgeMaterial, box);
   group.visible = look.visible;
   return view;
 }
@@ -216,7 +216,13 @@ function* edgeSegmentSteps(mesh: KdmMesh, chunk: number): Generator<number, Floa
 }
 
 /** Replaces a body's edge lines by the given segments (none: no lines); the lines draw them in place. */
-export function showEdgeLines(v: BodyView, segments: number[] | Float32Array, material: LineMaterial): void {
+/**
+ * Puts the segments in the body's group as its edge lines. Their bounds are read off the segments, unless `within`
+ * is given: a box known to hold every segment's ends (the body's own box, read ahead with its figures), taken as the
+ * lines' box and the sphere around it. Read here, a point at a time, those bounds were most of what fifty faceted
+ * bodies of an assembly cost when they reached the view together.
+ */
+export function showEdgeLines(v: BodyView, segments: number[] | Float32Array, material: LineMaterial, within?: Box): void {
   if (v.edges) {
     v.group.remove(v.edges);
     v.edges.geometry.dispose();
@@ -224,7 +230,16 @@ export function showEdgeLines(v: BodyView, segments: number[] | Float32Array, ma
   }
   if (segments.length === 0) return;
   const g = new LineSegmentsGeometry();
-  g.setPositions(segments);
+  if (within && isValidBox(within)) {
+    const ends = new THREE.InstancedInterleavedBuffer(segments instanceof Float32Array ? segments : new Float32Array(segments), 6, 1);
+    g.setAttribute("instanceStart", new THREE.InterleavedBufferAttribute(ends, 3, 0));
+    g.setAttribute("instanceEnd", new THREE.InterleavedBufferAttribute(ends, 3, 3));
+    g.instanceCount = ends.count;
+    g.boundingBox = new THREE.Box3(new THREE.Vector3(...within.min), new THREE.Vector3(...within.max));
+    g.boundingSphere = g.boundingBox.getBoundingSphere(new THREE.Sphere());
+  } else {
+    g.setPositions(segments);
+  }
   v.edges = new LineSegments2(g, material);
   v.edges.renderOrder = 3;
   v.group.add(v.edges);
