@@ -18,6 +18,7 @@
 #include "kernel/adapter/booleans/face_forms.hpp"
 #include "kernel/adapter/booleans/face_planes.hpp"
 #include "kernel/adapter/booleans/normalized_boolean.hpp"
+#include "kernel/adapter/booleans/operand_size.hpp"
 #include "kernel/adapter/booleans/tolerances.hpp"
 #include "kernel/adapter/modeling/primitives.hpp"
 #include "kernel/modeling/curve_search.hpp"
@@ -477,9 +478,7 @@ std::vector<Point3> seam_crossings(const Solid& s, const Solid& other, double e)
 std::optional<Solid> turned_off_tangent_touch(const Solid& s, const Solid& other) {
   if (s.boundaries().size() != 1 || s.boundaries().front().faces.size() > kPlainCylinderFaces)
     return std::nullopt;
-  const std::optional<BoundingBox> bs = remembered_shells_box(s.boundaries());
-  const std::optional<BoundingBox> bo = remembered_shells_box(other.boundaries());
-  const double size = std::max({bs ? bs->diagonal() : 1.0, bo ? bo->diagonal() : 1.0, 0.001});
+  const double size = operands_size(s, other);
   const double e = kCoaxialSurfaceMatch * size;
   // Read from the vertices alone first: most pairs have none on the other.
   std::vector<EdgeThrough> through = edges_through(other, vertex_points(s), e);
@@ -521,9 +520,7 @@ std::optional<ShapeHandle> touching_cylinders_boolean(const Solid& a, const Soli
   for (const Solid* s : {&a, &b})
     if (s->boundaries().size() != 1 || s->boundaries().front().faces.size() > kPlainCylinderFaces)
       return std::nullopt;
-  const std::optional<BoundingBox> ba = remembered_shells_box(a.boundaries());
-  const std::optional<BoundingBox> bb = remembered_shells_box(b.boundaries());
-  const double size = std::max({ba ? ba->diagonal() : 1.0, bb ? bb->diagonal() : 1.0, 0.001});
+  const double size = operands_size(a, b);
   const double e = kCoaxialSurfaceMatch * size;
   const std::optional<PlainCylinder> ca = cylinder_shape(a, size, e);
   if (!ca) return std::nullopt;

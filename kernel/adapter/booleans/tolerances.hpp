@@ -5,6 +5,11 @@
 
 namespace vantorel::kernel::adapter {
 
+// The operands' size the rescues scale with is at least this (model
+// units): a point-like operand's tolerances, shares of its size, would
+// otherwise fall to rounding.
+inline constexpr double kOperandSizeFloor = 0.001;
+
 // The tolerance, in model units, of the one coarse boolean attempt on the
 // real operands once the tolerance ladder has failed.
 inline constexpr double kFallbackTolerance = 0.05;
