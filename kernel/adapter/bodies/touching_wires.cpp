@@ -8,6 +8,7 @@
 #include <variant>
 #include <vector>
 
+#include "base/numerics.hpp"
 #include "kernel/adapter/bodies/bounding_box.hpp"
 #include "kernel/geometry/geometry_clone.hpp"
 #include "kernel/modeling/curve_search.hpp"
@@ -214,20 +215,22 @@ std::optional<std::pair<double, double>> touching_point(const geometry::Curve& a
   if (!(least <= kTouchSampleReach * chord)) return std::nullopt;
   // The sections start from b's point nearest the least sample.
   hint = nearest;
-  double lo = t0 + step * static_cast<double>(*best > 0 ? *best - 1 : 0);
-  double hi = t0 + step * static_cast<double>(std::min(*best + 1, kTouchSamples));
-  constexpr double kGolden = 0.6180339887498949;
-  for (int k = 0; k < kGoldenSteps; ++k) {
-    const double m1 = hi - kGolden * (hi - lo), m2 = lo + kGolden * (hi - lo);
-    const std::optional<std::pair<double, double>> g1 = gap_at(a, m1, b, hint);
-    const std::optional<std::pair<double, double>> g2 = gap_at(a, m2, b, hint);
-    if (!g1 || !g2) return std::nullopt;
-    if (g1->first <= g2->first)
-      hi = m2;
-    else
-      lo = m1;
-  }
-  const double t = 0.5 * (lo + hi);
+  const double lo = t0 + step * static_cast<double>(*best > 0 ? *best - 1 : 0);
+  const double hi = t0 + step * static_cast<double>(std::min(*best + 1, kTouchSamples));
+  // A gap that cannot be measured anywhere in the sections is no touch.
+  bool unmeasured = false;
+  const auto gap = [&](double t) {
+    const std::optional<std::pair<double, double>> g = gap_at(a, t, b, hint);
+    if (!g) unmeasured = true;
+    return g ? g->first : std::numeric_limits<double>::infinity();
+  };
+  const base::GoldenSearch search{.extreme = base::Extreme::kMinimum,
+                                  .tie = base::GoldenTie::kLowerPoint,
+                                  .points = base::GoldenPoints::kRecomputed,
+                                  .steps = kGoldenSteps};
+  const base::GoldenBracket sections = base::golden_section(gap, lo, hi, search);
+  if (unmeasured) return std::nullopt;
+  const double t = 0.5 * (sections.lo + sections.hi);
   const std::optional<std::pair<double, double>> g = gap_at(a, t, b, hint);
   if (!g || !(g->first <= tol)) return std::nullopt;
   return std::pair(t, g->second);

@@ -11,6 +11,7 @@
 #include "kernel/adapter/booleans/coplanar_report.hpp"
 #include "kernel/adapter/booleans/curved_predecision.hpp"
 #include "kernel/adapter/booleans/exact_seams.hpp"
+#include "kernel/adapter/booleans/loop_gaps.hpp"
 #include "kernel/adapter/booleans/normalized_boolean.hpp"
 #include "kernel/adapter/booleans/tangent_contacts.hpp"
 #include "kernel/adapter/booleans/tolerances.hpp"
@@ -261,6 +262,15 @@ std::optional<Solid> finer_result(const BooleanAcceptance& in) {
   return x;
 }
 
+// The coarse attempt merges crossings as the rungs do, and is held to the
+// same loops, at the operands' size.
+bool loop_off_its_plane(const BooleanAcceptance& in, const Solid& x) {
+  const std::optional<BoundingBox> qa = shells_bounding_box(in.a.boundaries());
+  const std::optional<BoundingBox> qb = shells_bounding_box(in.b.boundaries());
+  const double size = std::max(qa ? qa->diagonal() : 1.0, qb ? qb->diagonal() : 1.0);
+  return plane_loop_gap(x.boundaries()) > std::max(kPlaneLoopReach, kPlaneLoopRounding * size);
+}
+
 }  // namespace
 
 KernelResult<api::ShapeHandle> accept_boolean_outcome(const BooleanAcceptance& in,
@@ -273,7 +283,7 @@ KernelResult<api::ShapeHandle> accept_boolean_outcome(const BooleanAcceptance& i
       return accept(in, std::move(*r), true);
     text = off ? kResultOffItsSurfaces : kResultVolumeImpossible;
   } else if (const auto* e = std::get_if<topology::BooleanShellError>(&outcome)) {
-    text = topology::to_string(*e);
+    text = in.summary.merged_gap ? std::string(kResultMergedAcrossGap) : topology::to_string(*e);
   } else {
     text = "kernel crashed";
   }
@@ -284,7 +294,7 @@ KernelResult<api::ShapeHandle> accept_boolean_outcome(const BooleanAcceptance& i
   // rungs are.
   if (f && (!f->boundaries().empty() || in.kind == BooleanKind::Intersect) &&
       overlap_volume_fits(in, *f) && !misnested_shells(*f) && !off_its_surfaces(in.a, in.b, *f) &&
-      !analytic_result_off_its_surfaces(in.a, in.b, *f)) {
+      !analytic_result_off_its_surfaces(in.a, in.b, *f) && !loop_off_its_plane(in, *f)) {
     if (!in.curved_overlap || curved_result_fits(in, *f)) return accept(in, std::move(*f), false);
     return base::Err(curved_failure(in.label));
   }

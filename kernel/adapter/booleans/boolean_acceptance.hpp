@@ -46,6 +46,8 @@ struct LadderSummary {
   std::uint64_t tried = 0;
   std::uint64_t skipped = 0;
   bool stalled = false;
+  // A rung's body was refused for a plane face's loop off its plane.
+  bool merged_gap = false;
   friend bool operator==(const LadderSummary&, const LadderSummary&) = default;
 };
 
@@ -60,6 +62,9 @@ inline constexpr std::string_view kResultVolumeImpossible =
     "the result's volume is impossible for this operation";
 inline constexpr std::string_view kResultOffItsSurfaces =
     "the result's faces do not meet along its edges (an edge lies off a face's surface)";
+inline constexpr std::string_view kResultMergedAcrossGap =
+    "the faces lie nearer each other than the kernel can resolve (a face's loop came out off its "
+    "plane)";
 inline constexpr std::string_view kCurvedOverlapHint =
     "make one body slightly larger or smaller (e.g. by 0.01 mm), or move it so the curved faces "
     "no longer coincide";

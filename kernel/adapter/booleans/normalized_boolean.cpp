@@ -35,6 +35,7 @@
 #include "kernel/adapter/booleans/coaxial_cylinders.hpp"
 #include "kernel/adapter/booleans/curved_predecision.hpp"
 #include "kernel/adapter/booleans/exact_seams.hpp"
+#include "kernel/adapter/booleans/loop_gaps.hpp"
 #include "kernel/adapter/booleans/normalized_boolean_impl.hpp"
 #include "kernel/adapter/booleans/ring_operand.hpp"
 #include "kernel/adapter/booleans/sphere_operand.hpp"
@@ -396,8 +397,14 @@ LadderOutcome walk_ladder(const LadderContext& cx, const LadderOperands& ops, co
           !fits || misnested ||
           union_reaches_operands(cx.kind, r, rung.normalized ? ops.norm_a : ops.a,
                                  rung.normalized ? ops.norm_b : ops.b);
+      const double loop_reach = std::max(kPlaneLoopReach, kPlaneLoopRounding * cx.d0) *
+                                (rung.normalized ? cx.scale : 1.0);
       if (!reaches) {
         outcome = "the union does not reach as far as its operands";
+        memory.text.reset();
+      } else if (fits && !misnested && plane_loop_gap(r.boundaries()) > loop_reach) {
+        outcome = "a plane face's loop leaves its plane";
+        summary.merged_gap = true;
         memory.text.reset();
       } else if (misnested) {
         outcome = "shells judged invalid: " + *misnested;

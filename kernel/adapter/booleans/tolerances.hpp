@@ -5,6 +5,11 @@
 
 namespace vantorel::kernel::adapter {
 
+// The operands' size the rescues scale with is at least this (model
+// units): a point-like operand's tolerances, shares of its size, would
+// otherwise fall to rounding.
+inline constexpr double kOperandSizeFloor = 0.001;
+
 // The tolerance, in model units, of the one coarse boolean attempt on the
 // real operands once the tolerance ladder has failed.
 inline constexpr double kFallbackTolerance = 0.05;
@@ -18,6 +23,18 @@ inline constexpr double kFallbackSmallestDiagonal = 2.0 * kFallbackTolerance;
 // which a cut edge samples elsewhere); a piece of an operand dropped beyond
 // it is a failed rung.
 inline constexpr double kUnionBoxReach = 1e-3;
+
+// A boolean's body is taken only where every loop vertex of its plane
+// faces lies within this distance (model units) of the face's plane
+// (loop_gaps.hpp), or within kPlaneLoopRounding of the operands' diagonal
+// on larger bodies. The crossings the pipeline makes lie on both faces to
+// rounding; one merged across a gap narrower than the tolerance lies that
+// far off: a cylinder's cap 1e-5 under a box's top, taken into the top as a
+// hole its own cap closes, leaves a body 5e-9 of its volume short. The
+// micrometre a loft's circle vertex may lie beside a block's face (1e-6 to
+// 2e-6, the body measured right by its surfaces) is kept.
+inline constexpr double kPlaneLoopReach = 5e-6;
+inline constexpr double kPlaneLoopRounding = 1e-9;
 
 // Vertex points of an edge within this distance, in model units, are one.
 inline constexpr double kDistinctPoint = 1e-12;

@@ -30,6 +30,10 @@ using topology::Wire;
 namespace {
 
 constexpr double kFullTurn = 2.0 * std::numbers::pi;  // 6.283185307179586
+// A crossing of a hole sample's ray nearer its start than this share of the
+// side it leaves is that side's own rounding (a side along it, an end of a
+// neighbouring side), not a side across the region.
+constexpr double kSideRounding = 1e-9;
 
 struct HalfEdge {
   std::vector<Point2> polyline;
@@ -147,8 +151,38 @@ std::optional<std::vector<Cycle>> trace_cycles(const std::vector<HalfEdge>& half
   return cycles;
 }
 
-// A point just left of the hole's longest side, in the region around it.
-Point2 hole_sample(const PlaneLoop& p, const BooleanTolerances& tol) {
+// How far the ray from `from` along the unit `direction` runs before it
+// crosses a side of another cycle (a side lying along the ray's start, as
+// an island's does along the hole it leaves, is passed over); infinity when
+// it crosses none.
+double clear_run(const std::vector<Cycle>& cycles, std::size_t own, const Point2& from,
+                 const Vector2& direction, double start) {
+  double run = std::numeric_limits<double>::infinity();
+  for (std::size_t c = 0; c < cycles.size(); ++c) {
+    if (c == own) continue;
+    const PlaneLoop& p = cycles[c].polygon;
+    for (std::size_t k = 0; k < p.size(); ++k) {
+      const Point2& a = p[k];
+      const Vector2 side = p[(k + 1) % p.size()] - a;
+      const double across = core::cross(direction, side);
+      if (across == 0.0) continue;
+      const Vector2 to = a - from;
+      const double t = core::cross(to, side) / across;
+      const double s = core::cross(to, direction) / across;
+      if (t > start && s >= 0.0 && s <= 1.0) run = std::min(run, t);
+    }
+  }
+  return run;
+}
+
+// A point just left of the hole's longest side, in the region around it:
+// 0.001 of the side's length off it (at least the probe offset), but no
+// further than halfway to the next side of another cycle, so that a strip
+// narrower than that offset (a lid 0.02 wider than the box it lies on, the
+// box's top a hole in the lid's bottom) still holds the sample.
+Point2 hole_sample(const std::vector<Cycle>& cycles, std::size_t hole,
+                   const BooleanTolerances& tol) {
+  const PlaneLoop& p = cycles[hole].polygon;
   const std::size_t n = p.size();
   std::size_t longest = 0;
   double longest_length = -std::numeric_limits<double>::infinity();
@@ -162,8 +196,11 @@ Point2 hole_sample(const PlaneLoop& p, const BooleanTolerances& tol) {
   const Point2& a = p[longest];
   const Point2& b = p[(longest + 1) % n];
   const Vector2 d = b - a;
+  const Vector2 left = Vector2(-d.y, d.x) / longest_length;
+  const Point2 mid = core::midpoint(a, b);
   const double offset = std::fmax(0.001 * longest_length, tol.probe_offset);
-  return core::midpoint(a, b) + Vector2(-d.y, d.x) * offset / longest_length;
+  const double run = clear_run(cycles, hole, mid, left, kSideRounding * longest_length);
+  return mid + left * std::fmin(offset, 0.5 * run);
 }
 
 // Outer cycles in cycle order, each with its holes; none when a hole lies
@@ -176,7 +213,7 @@ std::optional<std::vector<OuterCycle>> group_cycles(const std::vector<Cycle>& cy
     if (cycles[c].area > small_area) outers.push_back({c, {}});
   for (std::size_t c = 0; c < cycles.size(); ++c) {
     if (!(cycles[c].area < -small_area)) continue;
-    const Point2 sample = hole_sample(cycles[c].polygon, tol);
+    const Point2 sample = hole_sample(cycles, c, tol);
     OuterCycle* owner = nullptr;
     for (OuterCycle& outer : outers) {
       const Cycle& candidate = cycles[outer.cycle];

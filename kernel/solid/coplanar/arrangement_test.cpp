@@ -59,6 +59,26 @@ TEST(CoplanarArrangement, WorkedExampleCutsAnLAndACoveredSquare) {
   EXPECT_EQ(l_wire.at(0).id(), face.boundaries()[0].at(0).id());
 }
 
+// A partner inside the face by less than 0.001 of its longest side (a lid
+// 60 × 40 grown by 0.02 on every side over the box's top): the hole's
+// sample, taken that far off its side, fell outside the face, and the face
+// could not be cut. The frame and the covered piece come out at every
+// width down to a few tolerances.
+TEST(CoplanarArrangement, PartnerInsideByAThinFrameBecomesAHoleAndACoveredPiece) {
+  for (const double w : {0.5, 0.06, 0.02, 1e-3, 1e-4, 1e-5}) {
+    SCOPED_TRACE(w);
+    const Face face = frame_face({{{-w, -w}, {60 + w, -w}, {60 + w, 40 + w}, {-w, 40 + w}}});
+    const Face partner = frame_face({{{0, 0}, {60, 0}, {60, 40}, {0, 40}}});
+    const std::vector<ArrangedFace> pieces = arrange(face, {partner});
+    ASSERT_EQ(pieces.size(), 2u);
+    EXPECT_FALSE(pieces[0].covered);
+    ASSERT_EQ(pieces[0].face.boundaries().size(), 2u);
+    EXPECT_NEAR(frame_area(pieces[0].face), (60 + 2 * w) * (40 + 2 * w) - 2400, 1e-9);
+    EXPECT_TRUE(pieces[1].covered);
+    EXPECT_DOUBLE_EQ(frame_area(pieces[1].face), 2400.0);
+  }
+}
+
 TEST(CoplanarArrangement, PartnerWithTheSameBoundaryGivesTheFaceCovered) {
   const Face face = frame_face({{{0, 0}, {4, 0}, {4, 4}, {0, 4}}});
   const Face partner = frame_face({{{0, 0}, {4, 0}, {4, 4}, {0, 4}}});

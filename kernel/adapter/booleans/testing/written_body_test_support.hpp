@@ -8,12 +8,15 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <span>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "kernel/adapter/import/work_items.hpp"
 #include "kernel/api/kernel.hpp"
+#include "kernel/geometry/step_surface_search.hpp"
 #include "kernel/io/load/shell_conversion.hpp"
 #include "kernel/io/load/step_load.hpp"
 
@@ -96,14 +99,71 @@ inline void expect_clean_written_loops(const std::string& text, std::size_t shel
   }
 }
 
-// The body is valid, measures `volume` (1e-9), and its file has clean
-// loops and reads back as `lumps` valid bodies of that volume (1e-6).
+// What a reader takes for a written edge: its space curve alone.
+inline const geometry::step_geometry::Curve& written_space_curve(
+    const geometry::step_geometry::Curve& curve) {
+  namespace sg = geometry::step_geometry;
+  if (const auto* s = std::get_if<sg::SurfaceCurve>(&curve.kind))
+    return written_space_curve(s->curve_3d.get());
+  if (const auto* i = std::get_if<sg::IntersectionCurve>(&curve.kind))
+    return written_space_curve(i->leader.get());
+  return curve;
+}
+
+// The largest distance of 65 points of the curve from the surface, each
+// searched from the foot of the one before.
+inline double written_curve_gap(const geometry::step_geometry::Curve& curve,
+                                const geometry::step_geometry::Surface& surface) {
+  constexpr int kSamples = 64;
+  const auto [t0, t1] = curve.parameter_range();
+  std::optional<core::Point2> hint;
+  double worst = 0;
+  for (int k = 0; k <= kSamples; ++k) {
+    const core::Point3 p = curve.evaluate(t0 + (t1 - t0) * k / kSamples);
+    // The nearer of the feet searched from the last foot and afresh: a
+    // search from a hint may settle on a farther stationary point.
+    double gap = std::numeric_limits<double>::infinity();
+    for (const std::optional<core::Point2>& from : {hint, std::optional<core::Point2>()}) {
+      const auto uv = geometry::step_geometry::nearest_parameter(surface, p, from, 100);
+      if (!uv) continue;
+      const double d = core::distance(surface.evaluate(uv->x, uv->y), p);
+      if (d < gap) {
+        gap = d;
+        hint = uv;
+      }
+    }
+    worst = std::max(worst, gap);
+  }
+  return worst;
+}
+
+// Every written edge lies on each face it bounds within the uncertainty.
+inline void expect_written_edges_on_faces(const std::string& text) {
+  auto model = io::load::load_step_model(text, nullptr);
+  ASSERT_TRUE(model);
+  for (const ShellRoot& root : find_shell_roots(*model)) {
+    const io::load::StepCompressedShell shell =
+        io::load::to_compressed_shell(root.shell->cfs_faces, *model).value().shell;
+    for (std::size_t f = 0; f < shell.faces.size(); ++f)
+      for (const auto& wire : shell.faces[f].boundaries)
+        for (const topology::CompressedEdgeIndex& use : wire)
+          EXPECT_LE(written_curve_gap(written_space_curve(shell.edges.at(use.index).curve),
+                                      shell.faces[f].surface),
+                    kWrittenUncertainty)
+              << "edge " << use.index << " off face " << f;
+  }
+}
+
+// The body is valid, measures `volume` (within `reach`, 1e-9 of it
+// unless given), and its file has clean loops and reads back as `lumps`
+// valid bodies of that volume (`read_share`, beside the reach).
 inline void expect_written_body(const api::KernelOperations& ops,
                                 const api::KernelResult<api::ShapeHandle>& body, double volume,
-                                std::size_t lumps = 1) {
+                                std::size_t lumps = 1, double read_share = 1e-6,
+                                std::optional<double> reach = std::nullopt) {
   ASSERT_TRUE(body) << body.error().message;
   EXPECT_TRUE(ops.validity_check(*body).value().valid);
-  EXPECT_NEAR(ops.mass_properties(*body).value().volume, volume, 1e-9 * volume);
+  EXPECT_NEAR(ops.mass_properties(*body).value().volume, volume, reach.value_or(1e-9 * volume));
   const auto text = ops.step_export(std::span(&*body, 1), "body");
   ASSERT_TRUE(text) << text.error().message;
   expect_clean_written_loops(*text, lumps);
@@ -116,7 +176,7 @@ inline void expect_written_body(const api::KernelOperations& ops,
     EXPECT_TRUE(ops.validity_check(lump.shape).value().valid);
     read_volume += ops.mass_properties(lump.shape).value().volume;
   }
-  EXPECT_NEAR(read_volume, volume, 1e-6 * volume);
+  EXPECT_NEAR(read_volume, volume, read_share * volume + reach.value_or(0.0));
 }
 
 // The written loops of one face that both pass through `p` (a point of
