@@ -106,11 +106,11 @@ await withRealDesktop(mcpProgram, desktopProgram, async ({ call, root }) => {
   assert.equal(listed?.name, described.name, report);
   assert.equal(report.includes(`This session last worked on ${plain}, which the report does not describe`), described.modelId !== plain, report);
 
-  // Springs and bends are built through profile copies: their figures are
-  // not called exact and say how near they are, here for the reference's
-  // spring (whole turns) and for others of other sizes, a part turn more,
-  // a square wire, and a pipe bend. The exact volume is the profile's area
-  // times the way its centre travels.
+  // Springs are built through profile copies: their figures are not called
+  // exact and say how near they are, here for the reference's spring (whole
+  // turns) and for others of other sizes, a part turn more and a square wire.
+  // A pipe bend is the exact sweep: no note, the exact figure. The exact
+  // volume is the profile's area times the way its centre travels.
   const kExactShare = 1e-3;
   const sweeps = [
     { name: 'Spring', area: Math.PI * 1.5 * 1.5, travel: 2 * Math.PI * 20 * 5, reference: 4440,
@@ -119,7 +119,7 @@ await withRealDesktop(mcpProgram, desktopProgram, async ({ call, root }) => {
     { name: 'Square spring', area: 16, travel: 2 * Math.PI * 8 * 1.04,
       features: [{ id: 'sq', type: 'sketch', plane: { base: 'XZ' }, profiles: [{ kind: 'rect', center: [8, 0], width: 4, height: 4 }] },
         { id: 'coil', type: 'sweep', sketch: 'sq', path: { helix: { radius: 8, pitch: 9, turns: 1.04 } } }] },
-    { name: 'Bend', area: 9 * Math.PI, travel: 50 + (Math.PI / 2) * 20,
+    { name: 'Bend', area: 9 * Math.PI, travel: 50 + (Math.PI / 2) * 20, exact: true,
       features: [{ id: 'ring', type: 'sketch', plane: { base: 'XZ' }, profiles: [{ kind: 'circle', center: [0, 0], diameter: 6 }] },
         { id: 'pipe', type: 'sweep', sketch: 'ring', path: { plane: { base: 'XY' }, start: [0, 0], segments: [{ line: [0, 50] },
           { arc: { through: [20 - 20 * Math.cos(Math.PI / 4), 50 + 20 * Math.sin(Math.PI / 4)], to: [20, 70] } }] } }] },
@@ -128,9 +128,16 @@ await withRealDesktop(mcpProgram, desktopProgram, async ({ call, root }) => {
     const id = sweep.features[1].id;
     const built = await newPart(sweep.name, []);
     const applied = await ok('apply_operations', { model_id: built, operations: sweep.features.map((feature) => ({ op: 'add_feature', feature })) });
-    assert.ok(applied.includes(`"accuracy": [\n    "${id}: a sweep`), applied);
     const mass = JSON.parse(await ok('mass_properties', { model_id: built }));
     const exact = sweep.area * sweep.travel;
+    if (sweep.exact) {
+      assert.ok(!applied.includes('"accuracy"'), applied);
+      assert.notEqual(mass.exact, false, JSON.stringify(mass));
+      assert.equal(mass.accuracy, undefined, JSON.stringify(mass));
+      assert.ok(Math.abs(mass.volume - exact) <= 1e-3, `${sweep.name}: ${mass.volume} against ${exact}`);
+      continue;
+    }
+    assert.ok(applied.includes(`"accuracy": [\n    "${id}: a sweep`), applied);
     assert.equal(mass.exact, false, JSON.stringify(mass));
     assert.ok(mass.accuracy[0].startsWith(`${id}: a sweep`), JSON.stringify(mass));
     assert.ok(mass.accuracy[0].includes('less than 0.1 % below those of the exact sweep'), JSON.stringify(mass));

@@ -14,15 +14,6 @@ bool is_text(const json::Value* v, std::string_view text) {
   return v != nullptr && v->is_string() && v->as_string() == text;
 }
 
-bool has_arc(const json::Value& path) {
-  const json::Value* segments = member(path, "segments");
-  if (segments == nullptr || !segments->is_array()) return false;
-  for (const json::Value& segment : segments->as_array()) {
-    if (member(segment, "arc") != nullptr) return true;
-  }
-  return false;
-}
-
 // Whether the report shows the feature built: a failed, suppressed or
 // skipped feature made no body to speak of.
 bool built(const json::Value& report, const std::string& id) {
@@ -48,11 +39,10 @@ std::vector<std::string> sweep_accuracy_notes(const json::Value& document, const
     const json::Value* id = member(f, "id");
     const json::Value* path = member(f, "path");
     if (id == nullptr || !id->is_string() || path == nullptr || !built(report, id->as_string())) continue;
-    const bool helix = member(*path, "helix") != nullptr;
-    if (!helix && !has_arc(*path)) continue;
-    notes.push_back(id->as_string() + (helix ? ": a sweep along a helix" : ": a sweep with arcs in its path") +
-                    ", built through profile copies every 15° at most; its body's volume and mass lie less than "
-                    "0.1 % below those of the exact sweep");
+    if (member(*path, "helix") == nullptr) continue;
+    notes.push_back(id->as_string() +
+                    ": a sweep along a helix, built through profile copies every 15° at most; its body's volume and "
+                    "mass lie less than 0.1 % below those of the exact sweep");
   }
   return notes;
 }

@@ -9,7 +9,7 @@ namespace {
 
 namespace json = base::json;
 
-TEST(SweepAccuracy, OnlyBuiltSweepsAlongArcsOrAHelixAreNamed) {
+TEST(SweepAccuracy, OnlyBuiltSweepsAlongAHelixAreNamed) {
   const json::Value document = json::parse(R"({"features": [
     {"id": "box", "type": "box", "size": [1, 1, 1]},
     {"id": "spring", "type": "sweep", "sketch": "s", "path": {"helix": {"radius": 20, "pitch": 8, "turns": 5}}},
@@ -28,7 +28,7 @@ TEST(SweepAccuracy, OnlyBuiltSweepsAlongArcsOrAHelixAreNamed) {
       ", built through profile copies every 15° at most; its body's volume and mass lie less than 0.1 % below those "
       "of the exact sweep";
   EXPECT_EQ(sweep_accuracy_notes(document, report),
-            (std::vector<std::string>{"spring: a sweep along a helix" + tail, "bend: a sweep with arcs in its path" + tail}));
+            (std::vector<std::string>{"spring: a sweep along a helix" + tail}));
   EXPECT_TRUE(sweep_accuracy_notes(json::Value(), report).empty());
   EXPECT_TRUE(sweep_accuracy_notes(document, json::Value()).empty());
 }
