@@ -14,6 +14,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/utf8.hpp"
 #include "core/part/expr/expression.hpp"
 #include "core/part/expr/parameters.hpp"
 #include "fuzz/harness.hpp"
@@ -76,7 +77,7 @@ void one(std::span<const std::uint8_t> input) {
   auto field = part::evaluate_expr(scope, part::Expr(std::string(text)));
   if (field.has_value() != bound.has_value() ||
       (field && !(field.value() == bound.value())) ||
-      (!field && field.error() != "in expression \"" + std::string(text) + "\": " + bound.error())) {
+      (!field && field.error() != "in expression \"" + vantorel::base::quoted_head(text) + "\": " + bound.error())) {
     vantorel::fuzz::fail("evaluate_expr disagrees with the evaluator", input);
   }
 }
