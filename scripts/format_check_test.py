@@ -73,6 +73,20 @@ class FormatCheck(unittest.TestCase):
         code, out = check(self.repo)
         self.assertEqual(code, 1, out)
 
+    def test_the_command_it_names_formats_only_the_files_it_found(self):
+        self.record_base(self.first)
+        commit(self.repo, 'kernel/a.cpp', BAD, 'off format')
+        commit(self.repo, 'web/b.ts', 'const x = f( 1 );\n', 'a page source')
+        code, out = check(self.repo)
+        self.assertEqual(code, 1, out)
+        command = out.split('`')[1]
+        self.assertTrue(command.startswith('git clang-format ') and command.endswith(' -- kernel/a.cpp'), command)
+        subprocess.run(command, shell=True, cwd=self.repo, check=True, capture_output=True)
+        with open(os.path.join(self.repo, 'web', 'b.ts')) as f:
+            self.assertEqual(f.read(), 'const x = f( 1 );\n')
+        git(self.repo, 'commit', '-q', '-am', 'formatted')
+        self.assertEqual(check(self.repo)[0], 0)
+
     def test_formatted_changes_pass(self):
         self.record_base(self.first)
         commit(self.repo, 'kernel/a.cpp', 'int g(int a) { return a + 2; }\n', 'formatted')
