@@ -554,7 +554,8 @@ std::vector<std::array<Point3, 2>> boundary_sides(const SmoothFace& face) {
   return out;
 }
 
-// The point of the chords nearest q, and its distance; none without chords.
+// The point of the chords nearest q and its distance (infinite without
+// chords).
 std::pair<Point3, double> nearest_on_sides(std::span<const std::array<Point3, 2>> sides,
                                            const Point3& q) {
   Point3 best = q;
