@@ -60,6 +60,49 @@ function assertClosed(ends, file) {
   }
 }
 
+// How far (x, y) lies from the VISIBLE entities of a DXF file other than
+// entity `skip`: its lines, arcs, circles and polylines' segments.
+function visibleDistance(file, x, y, skip) {
+  const lines = fs.readFileSync(file, 'utf8').split(/\r?\n/);
+  const entities = [];
+  for (let i = 0; i + 1 < lines.length; i += 2) {
+    const code = Number(lines[i].trim()), value = lines[i + 1].trim();
+    if (code === 0) entities.push({ type: value, g: [] });
+    else if (entities.length) entities[entities.length - 1].g.push([code, value]);
+  }
+  const get = (e, code) => Number(e.g.find(([c]) => c === code)?.[1]);
+  const layer = (e) => e.g.find(([c]) => c === 8)?.[1];
+  const toSegment = (ax, ay, bx, by) => {
+    const dx = bx - ax, dy = by - ay, len2 = dx * dx + dy * dy;
+    const t = len2 > 0 ? Math.min(1, Math.max(0, ((x - ax) * dx + (y - ay) * dy) / len2)) : 0;
+    return Math.hypot(x - ax - t * dx, y - ay - t * dy);
+  };
+  let nearest = Infinity;
+  for (let k = 0; k < entities.length; ++k) {
+    const e = entities[k];
+    if (k === skip || layer(e) !== 'VISIBLE') continue;
+    if (e.type === 'LINE') {
+      nearest = Math.min(nearest, toSegment(get(e, 10), get(e, 20), get(e, 11), get(e, 21)));
+    } else if (e.type === 'CIRCLE' || e.type === 'ARC') {
+      const cx = get(e, 10), cy = get(e, 20), r = get(e, 40);
+      let a = (Math.atan2(y - cy, x - cx) * 180) / Math.PI;
+      const from = e.type === 'ARC' ? get(e, 50) : 0, to = e.type === 'ARC' ? get(e, 51) : 360;
+      const sweep = (((to - from) % 360) + 360) % 360 || 360, at = (((a - from) % 360) + 360) % 360;
+      if (at <= sweep) nearest = Math.min(nearest, Math.abs(Math.hypot(x - cx, y - cy) - r));
+      for (const b of [from, to]) {
+        const t = (b * Math.PI) / 180;
+        nearest = Math.min(nearest, Math.hypot(x - cx - r * Math.cos(t), y - cy - r * Math.sin(t)));
+      }
+    } else if (e.type === 'POLYLINE') {
+      const v = [];
+      for (let j = k + 1; j < entities.length && entities[j].type === 'VERTEX'; ++j) v.push([get(entities[j], 10), get(entities[j], 20)]);
+      if (get(e, 70) === 1 && v.length) v.push(v[0]);
+      for (let j = 1; j < v.length; ++j) nearest = Math.min(nearest, toSegment(...v[j - 1], ...v[j]));
+    }
+  }
+  return nearest;
+}
+
 // The scale a view's "a:b" text names.
 const ratio = (text) => { const [a, b] = text.split(':').map(Number); return a / b; };
 
@@ -173,6 +216,30 @@ await withRealDesktop(mcpProgram, desktopProgram, async ({ client, root }) => {
     for (const r of [...top, ...front])
       assert.ok(dxf.rounds.some((c) => Math.abs(c.r - r * scale) < 1e-6), `${name}: no DXF circle R ${r * scale}`);
     assertClosed(dxf.ends, file);
+  }
+
+  // A drafted cup (Ø60, 1° draft, bottom round 3, shelled 2) with four
+  // drain holes Ø4 in its floor: in its iso view the side outlines run the
+  // wall's whole height (they were stubs of 0.8 to 5.6 mm), and every end
+  // of the DXF's visible lines lies on another within 1 µm of the sheet.
+  const cup = /^Created part (\S+) /.exec(await ok('new_part', { name: 'Cup' }))[1];
+  await ok('apply_operations', { model_id: cup, operations: [
+    { id: 's1', type: 'sketch', plane: { base: 'XY' }, profiles: [{ kind: 'circle', center: [0, 0], diameter: 60 }] },
+    { id: 'e1', type: 'extrude', sketch: 's1', distance: 40, draftAngle: 1 },
+    { id: 'f1', type: 'fillet', edges: { plane: 'min_z' }, radius: 3 },
+    { id: 'sh', type: 'shell', thickness: 2, openFaces: { normal: '+Z' } },
+    { id: 'h', type: 'cylinder', radius: 2, height: 8, base: [15, 0, -2], operation: 'cut' },
+    { id: 'p', type: 'circular_pattern', features: ['h'], axis: { origin: [0, 0, 0], direction: [0, 0, 1] }, count: 4 },
+  ].map((feature) => ({ op: 'add_feature', feature })) });
+  const cupDrawn = await ok('new_drawing', { source: cup, views: ['front', 'top', 'iso'], auto_dimension: false });
+  const cupDrawing = /^Created drawing (\S+);/.exec(cupDrawn)[1];
+  const cupDxf = path.join(root, 'out', 'cup.dxf');
+  await ok('export_drawing', { model_id: cupDrawing, path: cupDxf });
+  const cupEnds = visibleDxf(cupDxf).ends;
+  assert.ok(cupEnds.length > 10, `${cupDxf}: ${cupEnds.length} ends`);
+  for (const [x, y, k] of cupEnds) {
+    const off = visibleDistance(cupDxf, x, y, k);
+    assert.ok(off <= 1e-3, `an end at (${x}, ${y}) in ${cupDxf} lies ${off} mm from any other line`);
   }
 
   // A spring seen along its axis: the coil's seams the sheet draws are

@@ -1301,6 +1301,40 @@ TEST(ViewOutlines, AKnurledKnobsRimIsClosedBesideEveryGroove) {
   }
 }
 
+// The ends of the body's lines (its edges, outlines and tangent edges) in
+// the sheet's DXF, as a DXF program sees them, that lie more than 1 µm from
+// every other such line; each is reported.
+std::size_t dxf_open_ends(const drawing::RenderedSheet& sheet) {
+  const exchange::DrawingExport dxf = exchange::write_drawing_dxf(sheet);
+  EXPECT_EQ(dxf.left_out, 0u);
+  const auto read = exchange::read_dxf(std::span<const std::uint8_t>(
+      reinterpret_cast<const std::uint8_t*>(dxf.bytes.data()), dxf.bytes.size()));
+  if (!read.has_value()) {
+    ADD_FAILURE() << read.error();
+    return 0;
+  }
+  std::vector<sketch::Curve2d> lines;
+  for (const exchange::DxfEntity& e : read.value().entities)
+    if (const auto* curve = std::get_if<sketch::Curve2d>(&e.shape); curve && e.layer == "VISIBLE")
+      lines.push_back(*curve);
+  EXPECT_GT(lines.size(), 20u);
+  std::size_t open = 0;
+  for (std::size_t k = 0; k < lines.size(); ++k) {
+    const sketch::Point2 ends[] = {lines[k].point_at(0.0), lines[k].point_at(1.0)};
+    if (std::hypot(ends[0].x - ends[1].x, ends[0].y - ends[1].y) <= 1e-9) continue;  // closed
+    for (const sketch::Point2& end : ends) {
+      double nearest = std::numeric_limits<double>::infinity();
+      for (std::size_t m = 0; m < lines.size(); ++m)
+        if (m != k) nearest = std::min(nearest, lines[m].closest_param(end).distance);
+      if (nearest <= 1e-3) continue;
+      ++open;
+      ADD_FAILURE() << "a line ends at (" << end.x << ", " << end.y << "), " << nearest
+                    << " mm from any other";
+    }
+  }
+  return open;
+}
+
 // A U handle on a plate 100 × 60 × 5: a wire Ø10 swept up from the plate
 // at x0, round a bend of radius `bend` to the top at height `top`, across
 // to x0 + width, round a second bend and down to the plate. Its profile
@@ -1343,34 +1377,86 @@ TEST(ViewOutlines, ASweptHandlesOutlineRunsOnAcrossItsBendsInTheDxf) {
     auto made = drawing_of(handle_part(c.width, 40, c.bend, c.turn), false, std::nullopt,
                            R"(["front","iso"])");
     ASSERT_TRUE(made) << made.error();
-    const exchange::DrawingExport dxf = exchange::write_drawing_dxf(made.value().sheets.at(0));
-    ASSERT_EQ(dxf.left_out, 0u);
-    const auto read = exchange::read_dxf(std::span<const std::uint8_t>(
-        reinterpret_cast<const std::uint8_t*>(dxf.bytes.data()), dxf.bytes.size()));
-    ASSERT_TRUE(read.has_value()) << read.error();
-    // The body's lines, its edges, outlines and tangent edges, as a DXF
-    // program sees them on the sheet (the two views lie far apart on it).
-    std::vector<sketch::Curve2d> lines;
-    for (const exchange::DxfEntity& e : read.value().entities)
-      if (const auto* curve = std::get_if<sketch::Curve2d>(&e.shape); curve && e.layer == "VISIBLE")
-        lines.push_back(*curve);
-    ASSERT_GT(lines.size(), 20u);
-    std::size_t open = 0;
-    for (std::size_t k = 0; k < lines.size(); ++k) {
-      const sketch::Point2 ends[] = {lines[k].point_at(0.0), lines[k].point_at(1.0)};
-      if (std::hypot(ends[0].x - ends[1].x, ends[0].y - ends[1].y) <= 1e-9) continue;  // closed
-      for (const sketch::Point2& end : ends) {
-        double nearest = std::numeric_limits<double>::infinity();
-        for (std::size_t m = 0; m < lines.size(); ++m)
-          if (m != k) nearest = std::min(nearest, lines[m].closest_param(end).distance);
-        // Within 1 µm on the sheet.
-        if (nearest <= 1e-3) continue;
-        ++open;
-        ADD_FAILURE() << "a line ends at (" << end.x << ", " << end.y << "), " << nearest
-                      << " mm from any other";
-      }
+    EXPECT_EQ(dxf_open_ends(made.value().sheets.at(0)), 0u);
+  }
+}
+
+// A cup Ø`dia` × `height` on the XY plane, its wall drafted `draft`°
+// inward, its bottom edge rounded `round`, shelled `wall` open at the top,
+// with `holes` drain holes Ø4 through its floor on a circle r `at`.
+std::string drain_cup(double dia, double height, double draft, double round, double wall, int holes,
+                      double at) {
+  std::string text =
+      R"({"schema":"vantorel.part/1","name":"cup","features":[)"
+      R"({"id":"s1","type":"sketch","plane":{"base":"XY"},"profiles":[{"kind":"circle","center":[0,0],"diameter":)" +
+      num(dia) +
+      R"(}]},)"
+      R"({"id":"e1","type":"extrude","sketch":"s1","distance":)" +
+      num(height) + R"(,"draftAngle":)" + num(draft) +
+      R"(},)"
+      R"({"id":"f1","type":"fillet","edges":{"plane":"min_z"},"radius":)" +
+      num(round) +
+      R"(},)"
+      R"({"id":"sh","type":"shell","thickness":)" +
+      num(wall) + R"(,"openFaces":{"normal":"+Z"}})";
+  if (holes > 0)
+    text +=
+        R"(,{"id":"h","type":"cylinder","radius":2,"height":)" + num(4 * wall) + R"(,"base":[)" +
+        num(at) + R"(,0,)" + num(-wall) +
+        R"(],"operation":"cut"},)"
+        R"({"id":"p","type":"circular_pattern","features":["h"],"axis":{"origin":[0,0,0],"direction":[0,0,1]},)"
+        R"("count":)" +
+        std::to_string(holes) + "}";
+  return text + "]}";
+}
+
+// The length in the iso view of a drafted cup's side outline: the
+// generator of the wall (leaning in `draft`°, whatever its radius) square
+// to the view, from where the bottom round meets it up to the rim.
+double cup_side_outline(double height, double draft, double round) {
+  const double a = draft * std::numbers::pi / 180, k = 1 / std::sqrt(3.0);
+  const double d[3] = {k, -k, k};
+  // The wall's normal (cos φ cos a, sin φ cos a, sin a) square to d.
+  const double p = std::cos(a) * d[0], q = std::cos(a) * d[1];
+  const double phi = std::atan2(q, p) + std::acos(-std::sin(a) * d[2] / std::hypot(p, q));
+  const double z1 = round * (1 + std::sin(a)), z2 = height;
+  const double dr = -(z2 - z1) * std::tan(a);
+  const double run[3] = {dr * std::cos(phi), dr * std::sin(phi), z2 - z1};
+  const double along = run[0] * d[0] + run[1] * d[1] + run[2] * d[2];
+  return std::sqrt(run[0] * run[0] + run[1] * run[1] + run[2] * run[2] - along * along);
+}
+
+TEST(ViewOutlines, ADraftedCupsOutlineIsClosedWithDrainHolesInItsFloor) {
+  // A cone's long facets put the ends of the cup's inner wall's outline and
+  // of the drain holes' within two of their sides of its outline's ends:
+  // its outline was carried on to them and cut back to stubs of 0.8 to
+  // 5.6 mm (without holes it ran on along the rim to the middle, where it
+  // met the inner wall's, drawn over the rim).
+  const struct {
+    double dia, height, draft;
+    int holes;
+  } cases[] = {{60, 40, 1, 3}, {60, 40, 1, 4}, {60, 40, 1, 0}, {60, 40, 0, 3},
+               {60, 40, 0, 4}, {80, 50, 2, 3}, {40, 30, 1, 4}, {100, 60, 1.5, 4}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE("cup Ø" + base::plain_number(c.dia) + " × " + base::plain_number(c.height) +
+                 ", draft " + base::plain_number(c.draft) + "°, " + std::to_string(c.holes) +
+                 " holes");
+    auto made = drawing_of(drain_cup(c.dia, c.height, c.draft, 3, 2, c.holes, c.dia / 4), false,
+                           std::nullopt, R"(["front","top","iso"])");
+    ASSERT_TRUE(made) << made.error();
+    EXPECT_EQ(dxf_open_ends(made.value().sheets.at(0)), 0u);
+    // Both side outlines are drawn whole, as straight lines.
+    const auto iso = std::ranges::find(made.value().views, std::string("v3"), &ViewResult::id);
+    ASSERT_NE(iso, made.value().views.end());
+    double sides = 0;
+    for (const auto& p : iso->projection->pieces) {
+      const auto* l = std::get_if<drawing::projection::LineCurve>(&p.geometry);
+      if (p.visible && p.style == drawing::projection::EdgeClass::Silhouette && l)
+        sides += std::hypot(l->a.x - l->b.x, l->a.y - l->b.y);
     }
-    EXPECT_EQ(open, 0u);
+    // Within 0.1 mm: each ends at its mesh's last crossing beside the rim,
+    // which it meets tangentially, up to 0.04 mm short on the taller cups.
+    EXPECT_NEAR(sides, 2 * cup_side_outline(c.height, c.draft, 3), 0.1);
   }
 }
 

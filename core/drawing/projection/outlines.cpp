@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <unordered_map>
 
@@ -533,6 +534,43 @@ std::pair<Point3, Vector3> outline_point(const FaceSurface& surface, const Point
   return {p.at, p.normal * t.sense};
 }
 
+// The sides of a face's mesh that only one of its triangles uses: the
+// chords of the edges bounding it.
+std::vector<std::array<Point3, 2>> boundary_sides(const SmoothFace& face) {
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> sides;
+  sides.reserve(face.triangles.size() * 3);
+  for (const auto& t : face.triangles)
+    for (int k = 0; k < 3; ++k) sides.push_back(std::minmax(t[k], t[(k + 1) % 3]));
+  std::sort(sides.begin(), sides.end());
+  std::vector<std::array<Point3, 2>> out;
+  for (std::size_t i = 0; i < sides.size();) {
+    std::size_t j = i;
+    while (j < sides.size() && sides[j] == sides[i]) ++j;
+    if (j - i == 1)
+      out.push_back({base::checked_at(face.vertices, sides[i].first),
+                     base::checked_at(face.vertices, sides[i].second)});
+    i = j;
+  }
+  return out;
+}
+
+// The point of the chords nearest q and its distance (infinite without
+// chords).
+std::pair<Point3, double> nearest_on_sides(std::span<const std::array<Point3, 2>> sides,
+                                           const Point3& q) {
+  Point3 best = q;
+  double best_dist = kInf;
+  for (const auto& [a, b] : sides) {
+    const Vector3 ab = b - a;
+    const double len2 = magnitude2(ab);
+    const double t = len2 > 0.0 ? std::clamp(dot(q - a, ab) / len2, 0.0, 1.0) : 0.0;
+    const Point3 on = a + ab * t;
+    const double dist = magnitude(q - on);
+    if (dist < best_dist) best = on, best_dist = dist;
+  }
+  return {best, best_dist};
+}
+
 // A ball's or ring's outline runs on across the boundaries of its faces,
 // but each face's outline ends at its mesh's last crossing, short of the
 // boundary: where two outlines on one surface end within a triangle's side
@@ -540,9 +578,14 @@ std::pair<Point3, Vector3> outline_point(const FaceSurface& surface, const Point
 // carried to the point of the outline between them. A free-form face's
 // outline ending so near a ball's or ring's left over is carried to it, and
 // one left over still to a cylinder's or another free-form face's that it
-// runs on into tangentially.
+// runs on into tangentially. A free-form face's outline runs on only into
+// a face it borders there: the faces' boundaries meet within `border` of
+// the point its end goes to (a cone's long facets put every end of the
+// cup's other walls, and of the drain holes in its floor, within two of
+// their sides).
 void close_outline_gaps(std::vector<std::vector<ProbedEdge>>& found,
-                        std::span<const SmoothFace> faces, Vector3 d, double h, double min_step) {
+                        std::span<const SmoothFace> faces, Vector3 d, double h, double min_step,
+                        double border) {
   struct End {
     std::size_t face, edge;
     bool last;
@@ -568,6 +611,18 @@ void close_outline_gaps(std::vector<std::vector<ProbedEdge>>& found,
   const auto point_of = [&](const End& x) -> const Point3& {
     const ProbedEdge& e = found[x.face][x.edge];
     return x.last ? e.points.back() : e.points.front();
+  };
+  // Each face's boundary chords, found when first asked.
+  std::vector<std::optional<std::vector<std::array<Point3, 2>>>> sides_of(faces.size());
+  const auto sides = [&](std::size_t f) -> const std::vector<std::array<Point3, 2>>& {
+    if (!sides_of[f]) sides_of[f] = boundary_sides(faces[f]);
+    return *sides_of[f];
+  };
+  // Whether faces f and g border each other beside q: the point of f's
+  // boundary nearest q lies on g's.
+  const auto border_beside = [&](std::size_t f, std::size_t g, const Point3& q) {
+    const auto [on, dist] = nearest_on_sides(sides(f), q);
+    return dist < kInf && nearest_on_sides(sides(g), on).second <= border;
   };
   std::vector<char> done(ends.size(), 0);
   std::vector<std::pair<std::size_t, Point3>> moves;  // end, its new point
@@ -622,7 +677,8 @@ void close_outline_gaps(std::vector<std::vector<ProbedEdge>>& found,
     for (std::size_t b = 0; b < ends.size(); ++b) {
       if (done[b] || !exact(ends[b].face)) continue;
       const double gap = magnitude(point_of(ends[a]) - point_of(ends[b]));
-      if (gap > 0.0 && gap <= std::min(ends[a].reach, ends[b].reach) && gap < best_gap)
+      if (gap > 0.0 && gap <= std::min(ends[a].reach, ends[b].reach) && gap < best_gap &&
+          border_beside(ends[a].face, ends[b].face, point_of(ends[b])))
         best = b, best_gap = gap;
     }
     if (!best) continue;
@@ -676,7 +732,7 @@ void close_outline_gaps(std::vector<std::vector<ProbedEdge>>& found,
     for (const CylinderEnd& c : cylinder_ends) {
       const double gap = magnitude(p - c.at);
       if (gap > 0.0 && gap <= ends[a].reach && gap < best_gap &&
-          tangential(ends[a].face, p, c.face, c.at))
+          tangential(ends[a].face, p, c.face, c.at) && border_beside(ends[a].face, c.face, c.at))
         best = c.at, best_gap = gap;
     }
     if (!best) continue;
@@ -693,7 +749,8 @@ void close_outline_gaps(std::vector<std::vector<ProbedEdge>>& found,
       const Point3& q = point_of(ends[b]);
       const double gap = magnitude(p - q);
       if (gap > 0.0 && gap <= std::min(ends[a].reach, ends[b].reach) && gap < best_gap &&
-          tangential(ends[a].face, p, ends[b].face, q))
+          tangential(ends[a].face, p, ends[b].face, q) &&
+          border_beside(ends[a].face, ends[b].face, q))
         best = b, best_gap = gap;
     }
     if (!best) continue;
@@ -846,7 +903,7 @@ std::vector<ProbedEdge> face_outlines(std::span<const SmoothFace> faces, const V
     }
     return out;
   });
-  close_outline_gaps(found, faces, direction, h, min_step);
+  close_outline_gaps(found, faces, direction, h, min_step, kBorderTolerances * tolerance);
   std::size_t count = 0;
   for (const std::vector<ProbedEdge>& own : found) count += own.size();
   std::vector<ProbedEdge> out;
