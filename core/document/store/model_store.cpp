@@ -152,9 +152,12 @@ ModelStore::ModelStore(std::shared_ptr<const kernel::api::Kernel> kernel)
       imports_(std::make_shared<regen::ImportCache>()) {}
 
 ModelStore::~ModelStore() {
-  for (const OpenModel& m : models_)
+  std::vector<std::string> running;
+  visit_models([&](const OpenModel& m) {
     if (const auto* part = std::get_if<std::shared_ptr<OpenPart>>(&m.model))
-      if (auto running = (*part)->background_operation()) registry_->cancel(*running);
+      if (auto op = (*part)->background_operation()) running.push_back(std::move(*op));
+  });
+  for (const std::string& op : running) registry_->cancel(op);
   background_work_->wait_for_all();
 }
 
