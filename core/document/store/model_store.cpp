@@ -110,10 +110,56 @@ void push_undo(PartState& state) {
   state.redo.clear();
 }
 
+namespace {
+
+// The store whose background regeneration runs on this thread, if any.
+thread_local const BackgroundWork* current_background_work = nullptr;
+
+}  // namespace
+
+BackgroundWork::Ticket::Ticket(std::shared_ptr<BackgroundWork> work) : work_(std::move(work)) {}
+
+BackgroundWork::Ticket::~Ticket() {
+  if (work_) work_->end();
+}
+
+BackgroundWork::Ticket BackgroundWork::begin(const std::shared_ptr<BackgroundWork>& work) {
+  {
+    std::lock_guard lock(work->lock_);
+    ++work->running_;
+  }
+  return Ticket(work);
+}
+
+void BackgroundWork::Ticket::held_on_this_thread() const { current_background_work = work_.get(); }
+
+void BackgroundWork::end() {
+  if (current_background_work == this) current_background_work = nullptr;
+  std::lock_guard lock(lock_);
+  --running_;
+  ended_.notify_all();
+}
+
+void BackgroundWork::wait_for_all() {
+  std::unique_lock lock(lock_);
+  const int own = current_background_work == this ? 1 : 0;
+  ended_.wait(lock, [&] { return running_ <= own; });
+}
+
 ModelStore::ModelStore(std::shared_ptr<const kernel::api::Kernel> kernel)
     : kernel_(std::move(kernel)),
       registry_(operation::OperationRegistry::create()),
       imports_(std::make_shared<regen::ImportCache>()) {}
+
+ModelStore::~ModelStore() {
+  std::vector<std::string> running;
+  visit_models([&](const OpenModel& m) {
+    if (const auto* part = std::get_if<std::shared_ptr<OpenPart>>(&m.model))
+      if (auto op = (*part)->background_operation()) running.push_back(std::move(*op));
+  });
+  for (const std::string& op : running) registry_->cancel(op);
+  background_work_->wait_for_all();
+}
 
 std::string ModelStore::next_model_id() { return "m" + std::to_string(model_counter_.fetch_add(1)); }
 

@@ -8,6 +8,7 @@
 // long work runs with the state lock free, so readers keep seeing the
 // previous document and result until a commit swaps them.
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <filesystem>
@@ -262,13 +263,50 @@ bool file_is_known(const std::filesystem::path& path, const KnownFile& known);
 // exists.
 std::string path_reached(const std::filesystem::path& path);
 
+// The background regenerations a store started that have not yet let go of
+// what they hold. Each holds its part and the kernel, not the store, so the
+// store waits for them at its end.
+class BackgroundWork {
+ public:
+  // Counts one until it is destroyed, on whichever thread that is.
+  class Ticket {
+   public:
+    explicit Ticket(std::shared_ptr<BackgroundWork> work);
+    Ticket(Ticket&&) = default;
+    ~Ticket();
+    // Called on the regeneration's own thread: a store ended there (its
+    // last handle let go by a change listener) does not wait for itself.
+    void held_on_this_thread() const;
+
+   private:
+    std::shared_ptr<BackgroundWork> work_;
+  };
+  // Taken before the thread starts, so that no end of the store comes
+  // between the start and the count.
+  static Ticket begin(const std::shared_ptr<BackgroundWork>& work);
+  // Until every one has ended but the calling thread's own.
+  void wait_for_all();
+
+ private:
+  void end();
+  std::mutex lock_;
+  std::condition_variable ended_;
+  int running_ = 0;
+};
+
 class ModelStore : public std::enable_shared_from_this<ModelStore> {
  public:
   explicit ModelStore(std::shared_ptr<const kernel::api::Kernel> kernel);
+  // Cancels the background regenerations still running and waits for
+  // them: one left running would go on past the store, and past the exit
+  // of the process, whose teardown of the worker pools it uses ends it in
+  // a crash.
+  ~ModelStore();
 
   const std::shared_ptr<const kernel::api::Kernel>& kernel() const { return kernel_; }
   const std::shared_ptr<operation::OperationRegistry>& registry() const { return registry_; }
   const std::shared_ptr<regen::ImportCache>& imports() const { return imports_; }
+  const std::shared_ptr<BackgroundWork>& background_work() const { return background_work_; }
 
   // "m" and the next number of the store-wide counter; never reused.
   std::string next_model_id();
@@ -408,6 +446,7 @@ class ModelStore : public std::enable_shared_from_this<ModelStore> {
   // By model id, then by the path as named, made absolute.
   mutable std::map<std::string, std::map<std::string, KnownFile>> known_files_;
   std::map<std::string, std::pair<std::string, KnownFile>> refused_files_;
+  std::shared_ptr<BackgroundWork> background_work_ = std::make_shared<BackgroundWork>();
 
   // The entry a path finds (see set_known_file) under its key; the path's
   // own key and none when it finds none.

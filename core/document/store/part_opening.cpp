@@ -39,6 +39,8 @@ bool cached_solids_match(const kernel::api::KernelOperations& kernel, const rege
                          const regen::RegenResult& fresh);
 
 struct BackgroundJob {
+  // First, so that it ends last: the store may end once it has.
+  BackgroundWork::Ticket ticket;
   std::shared_ptr<OpenPart> part;
   std::shared_ptr<const kernel::api::Kernel> kernel;
   part::PartDocument document;
@@ -137,6 +139,7 @@ bool start_background_thread(std::unique_ptr<BackgroundJob> job) {
       &thread, &attr,
       [](void* arg) -> void* {
         std::unique_ptr<BackgroundJob> owned(static_cast<BackgroundJob*>(arg));
+        owned->ticket.held_on_this_thread();
         pthread_setname_np(pthread_self(), "vtpt-background");
         try {
           regenerate_in_background(*owned);
@@ -345,8 +348,16 @@ base::Result<std::string, OpError> open_part_file(ModelStore& store, part::PartD
   auto* guard = std::get_if<operation::OperationGuard>(&started);
   if (guard == nullptr) return id;  // the registry refuses no first start; nothing to confirm then
   part->set_background_operation(guard->operation()->snapshot().operation_id);
-  auto job = std::unique_ptr<BackgroundJob>(new BackgroundJob{part, store.kernel(), std::move(*background_copy), files,
-                                                              store.registry(), std::move(*guard), store.change_listener(), {}});
+  auto job = std::unique_ptr<BackgroundJob>(
+      new BackgroundJob{BackgroundWork::begin(store.background_work()),
+                        part,
+                        store.kernel(),
+                        std::move(*background_copy),
+                        files,
+                        store.registry(),
+                        std::move(*guard),
+                        store.change_listener(),
+                        {}});
   std::future<void> signal = job->started.get_future();
   if (start_background_thread(std::move(job))) {
     signal.wait();

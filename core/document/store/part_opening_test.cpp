@@ -4,15 +4,16 @@
 
 #include <atomic>
 #include <cstring>
-#include <span>
+#include <future>
 #include <shared_mutex>
+#include <span>
 #include <thread>
 
 #include "base/codec/deflate.hpp"
 #include "base/json/json.hpp"
 #include "core/document/geometry_cache/part_cache.hpp"
-#include "core/regen/driver/regenerate_part.hpp"
 #include "core/operation/scope.hpp"
+#include "core/regen/driver/regenerate_part.hpp"
 #include "kernel/adapter/kernel_object.hpp"
 #include "kernel/api/forwarding_operations.hpp"
 #include "kernel/api/kdm_buffer.hpp"
@@ -46,6 +47,7 @@ struct SlowOps : api::ForwardingOperations {
   explicit SlowOps(const api::KernelOperations& inner) : api::ForwardingOperations(inner) {}
   mutable std::atomic<int> extrusions{0};
   std::atomic<bool> hold{false};  // extrusions wait while set (or until cancelled)
+  std::atomic<bool> longer{false};  // extrusions go twice as far
   void slow() const {
     ++extrusions;
     const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
@@ -57,11 +59,11 @@ struct SlowOps : api::ForwardingOperations {
   api::KernelResult<api::ShapeHandle> extrude_profile(const api::PlanarProfile& p, double s, double e,
                                                       double d) const override {
     slow();
-    return inner_.extrude_profile(p, s, e, d);
+    return inner_.extrude_profile(p, s, longer.load() ? 2 * e : e, d);
   }
   api::KernelResult<api::ShapeHandle> extrude(const api::ShapeHandle& b, const api::Vector3& v) const override {
     slow();
-    return inner_.extrude(b, v);
+    return inner_.extrude(b, longer.load() ? api::Vector3(2 * v.x, 2 * v.y, 2 * v.z) : v);
   }
   api::KernelResult<api::ShapeHandle> sketch_profile(const api::PlanarProfile& p) const override {
     slow();
@@ -369,6 +371,68 @@ TEST(PartOpening, EditsWaitAndClosingCancels) {
   EXPECT_EQ(record->status, operation::OperationStatus::kCancelled);
   EXPECT_EQ(record->error, "background regeneration cancelled; the next edit regenerates the whole part");
   kernel->ops.hold = false;
+}
+
+// A background regeneration holds its part and the kernel, not the store:
+// the store's end stops it and waits until it has let go of everything, so
+// that none runs on past it (at the process's exit, into the teardown of
+// the worker pools it uses).
+TEST(PartOpening, TheStoresEndStopsAndWaitsForItsBackgroundRegenerations) {
+  auto kernel = std::make_shared<SlowKernel>();
+  const part::PartDocument doc = document();
+  const GeometryCacheBlob blob = cache_of(doc);
+  kernel->ops.hold = true;
+  std::vector<std::weak_ptr<OpenPart>> parts;
+  std::vector<std::string> ops;
+  std::shared_ptr<operation::OperationRegistry> registry;
+  {
+    ModelStore store(kernel);
+    registry = store.registry();
+    // One left open, one closed while it still runs (cancelled, not yet ended).
+    std::vector<std::string> ids;
+    for (int i = 0; i < 2; ++i) {
+      ids.push_back(open_part_file(store, doc, std::nullopt, false, {}, blob).value());
+      const auto part = store.find_part(ids.back()).value();
+      parts.push_back(part);
+      ops.push_back(part->background_operation().value());
+    }
+    ASSERT_TRUE(store.close_model(ids[1]).has_value());
+  }
+  for (const auto& part : parts) EXPECT_TRUE(part.expired());
+  for (const std::string& op : ops) {
+    const auto record = registry->find(op);
+    ASSERT_TRUE(record.has_value());
+    EXPECT_EQ(record->status, operation::OperationStatus::kCancelled);
+  }
+  kernel->ops.hold = false;
+}
+
+// A change listener holds the store weakly, so the store's last handle can
+// be let go on the background regeneration's own thread: the store ends
+// there without waiting for that thread.
+TEST(PartOpening, AStoreEndingOnItsBackgroundThreadDoesNotWaitForItself) {
+  auto kernel = std::make_shared<SlowKernel>();
+  const part::PartDocument doc = document();
+  const GeometryCacheBlob blob = cache_of(doc);
+  kernel->ops.longer = true;  // the regeneration differs from the cache, so the listener is told
+  auto store = std::make_shared<ModelStore>(kernel);
+  const std::weak_ptr<BackgroundWork> work = store->background_work();
+  std::promise<void> told, dropped;
+  std::shared_future<void> let_go = dropped.get_future().share();
+  store->set_change_listener(std::make_shared<ChangeListener>(
+      [weak = std::weak_ptr<ModelStore>(store), &told, let_go](const std::string&) {
+        const auto held = weak.lock();
+        told.set_value();
+        let_go.wait_for(std::chrono::seconds(30));
+      }));
+  ASSERT_TRUE(open_part_file(*store, doc, std::nullopt, false, {}, blob).has_value());
+  ASSERT_EQ(told.get_future().wait_for(std::chrono::seconds(30)), std::future_status::ready);
+  store.reset();
+  dropped.set_value();
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!work.expired() && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_TRUE(work.expired());
 }
 
 TEST(PartOpening, ResultsMatch) {
