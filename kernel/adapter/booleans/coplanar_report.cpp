@@ -8,6 +8,7 @@
 #include "kernel/adapter/bodies/tolerances.hpp"
 #include "kernel/adapter/booleans/coincident_faces.hpp"
 #include "kernel/adapter/booleans/face_planes.hpp"
+#include "kernel/adapter/booleans/tolerances.hpp"
 
 namespace vantorel::kernel::adapter {
 
@@ -60,7 +61,7 @@ std::string four_decimals(double value) {
 
 std::optional<std::string> coplanar_face_report(std::span<const topology::Shell> body,
                                                 std::span<const topology::Shell> tool) {
-  const double size = std::max({model_diagonal(body), model_diagonal(tool), 0.001});
+  const double size = std::max({model_diagonal(body), model_diagonal(tool), kOperandSizeFloor});
   const double e = kRelativeLength * size;
   const std::vector<FacePlane> planes_a = face_planes(body);
   const std::vector<FacePlane> planes_b = face_planes(tool);

@@ -663,7 +663,7 @@ KernelResult<api::ShapeHandle> ladder_boolean(const Solid& a, const Solid& b, Bo
   const Solid& bp = sphere_b ? *sphere_b : ring_b ? *ring_b : b;
 
   // 2, 3. Shared curved faces may settle it at once.
-  const double size = std::max({box_diagonal(ap), box_diagonal(bp), 0.001});
+  const double size = std::max({box_diagonal(ap), box_diagonal(bp), kOperandSizeFloor});
   CurvedFaceDecision decision;
   if (shared != SharedCurvedFaces::OnlyTouching)
     decision = curved_face_predecision(ap, bp, size, kind, label);

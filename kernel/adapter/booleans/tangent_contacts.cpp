@@ -342,7 +342,7 @@ std::vector<std::uint8_t> contact_cylinder_faces(const std::vector<topology::Fac
 }
 
 std::optional<TangentContact> tangent_contact_line(const Solid& first, const Solid& second) {
-  const double size = std::max({body_diagonal(first), body_diagonal(second), 0.001});
+  const double size = std::max({body_diagonal(first), body_diagonal(second), kOperandSizeFloor});
   const std::vector<topology::Face> fa = body_faces(first);
   const std::vector<topology::Face> fb = body_faces(second);
   const std::optional<CancelToken> token = current_cancel_token();

@@ -79,4 +79,9 @@ inline constexpr double kLoopClosureShare = 1e-7;
 // the rim and the exact bands is checked (kRelativeLength).
 inline constexpr double kShellOffsetFitTolerance = 1e-7;
 
+// A wall's arc turning a whole number of quarter turns, less this share of a
+// quarter (rounding of the turn it is measured from), takes that many
+// rational quarter spans and not one more.
+inline constexpr double kQuarterSpanRounding = 1e-9;
+
 }  // namespace vantorel::kernel::adapter

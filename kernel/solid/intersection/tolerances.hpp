@@ -83,6 +83,14 @@ inline constexpr double kAlongEdgeReach = 4.0;
 // A side product N1 · (N2 × d) within this share of its scale
 // (|N2 × d| · |N1|) decides no side.
 inline constexpr double kSideScale = 1.0e-9;
+// How a face leaves an edge it shares with a crossing, seen from the
+// receiving surface: a slope (the sine of the angle between the face's
+// inward direction and the surface) of at least kAcrossSlope is told by the
+// slope alone; one of at most kTangentSlope is tangent and told by where its
+// curvature takes it a short way in; one between parts from the surface by
+// less than the loops' tolerance over the reach and decides no side.
+inline constexpr double kAcrossSlope = 1e-3;
+inline constexpr double kTangentSlope = kSideScale * 1e3;
 // The (u, v) box of an outer loop is widened by kOuterBoxMargin (parameter
 // units) plus kOuterBoxRounding of its largest coordinate.
 inline constexpr double kOuterBoxMargin = 1e-5;

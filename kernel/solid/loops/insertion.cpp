@@ -162,8 +162,8 @@ int leaves_towards(const WorkingFace& face, const WorkingEdge& e, const BooleanC
   const double length = core::magnitude(into);
   if (!(length > 0.0) || !std::isfinite(length)) return 0;
   const double slope = core::dot(into, n) / length;
-  if (std::abs(slope) >= 1e-3) return slope > 0.0 ? 1 : -1;
-  if (std::abs(slope) > kSideScale * 1e3) return 0;
+  if (std::abs(slope) >= kAcrossSlope) return slope > 0.0 ? 1 : -1;
+  if (std::abs(slope) > kTangentSlope) return 0;
   const std::optional<Point2> near =
       geometry::nearest_parameter(surface, p + into * (reach / length), *uv, 100);
   if (!near) return 0;
