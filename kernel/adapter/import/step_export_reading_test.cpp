@@ -350,17 +350,31 @@ double plane_and_sphere_volume(const io::load::StepCompressedShell& shell) {
   return flux / 3;
 }
 
+// The one shell a written file holds, as our reader resolves it; none
+// (with a failure) when the file holds no single shell.
+std::optional<io::load::StepCompressedShell> written_shell(const std::string& text) {
+  auto model = io::load::load_step_model(text, nullptr);
+  if (!model) {
+    ADD_FAILURE() << "the file does not read";
+    return std::nullopt;
+  }
+  const std::vector<ShellRoot> roots = find_shell_roots(*model);
+  if (roots.size() != 1) {
+    ADD_FAILURE() << "the file holds " << roots.size() << " shells";
+    return std::nullopt;
+  }
+  return io::load::to_compressed_shell(roots[0].shell->cfs_faces, *model).value().shell;
+}
+
 // Reads an exported file back as its one shell into `shell`, checking that
 // the file declares an uncertainty of 1e-6 and that every written edge lies
 // on each face it bounds within it.
 void read_back_one_shell(const std::string& text, io::load::StepCompressedShell& shell) {
   const std::string key = "UNCERTAINTY_MEASURE_WITH_UNIT(LENGTH_MEASURE(";
   EXPECT_EQ(std::stod(text.substr(text.find(key) + key.size())), 1e-6);
-  auto model = io::load::load_step_model(text, nullptr);
-  ASSERT_TRUE(model);
-  const std::vector<ShellRoot> roots = find_shell_roots(*model);
-  ASSERT_EQ(roots.size(), 1u);
-  shell = io::load::to_compressed_shell(roots[0].shell->cfs_faces, *model).value().shell;
+  std::optional<io::load::StepCompressedShell> read = written_shell(text);
+  ASSERT_TRUE(read);
+  shell = std::move(*read);
   double worst = 0;
   for (const io::load::StepCompressedFace& face : shell.faces)
     for (const auto& wire : face.boundaries)
@@ -861,6 +875,24 @@ const Loft kLofts[] = {
     {"circles widening again, wall 2", {{15, 0}, {20, 0}, {17, 0}, {22, 0}}, 20, 2},
 };
 
+// The smooth loft through `l`'s sections, each centred on the z axis.
+ShapeHandle smooth_loft(const KernelOperations& ops, const Loft& l) {
+  std::vector<api::skin::PlanarProfile> sections;
+  for (std::size_t i = 0; i < l.sizes.size(); ++i) {
+    api::skin::PlanarProfile p;
+    p.plane.origin = {0, 0, l.apart * static_cast<double>(i)};
+    const double w = l.sizes[i][0] / 2, d = l.sizes[i][1] / 2;
+    if (d == 0)
+      p.outer = api::skin::CircleLoop{{0, 0}, l.sizes[i][0]};
+    else
+      p.outer = api::skin::PathLoop{
+          {api::skin::LineTo{{w, -d}}, api::skin::LineTo{{w, d}}, api::skin::LineTo{{-w, d}}},
+          {-w, -d}};
+    sections.push_back(p);
+  }
+  return ops.loft(sections, false, 0, 0, 0, 0, {}).value();
+}
+
 // A shelled loft's inner walls are fitted surfaces that run on past their
 // faces (3.9 % and 5.3 % of the faces' parameter box in its first rows); a
 // reader finds each face on its surface from the edges alone, so the file
@@ -872,32 +904,16 @@ TEST(StepExportReading, ShelledLoftsWriteTheirWallsCutDownToTheirFaces) {
   for (const Loft& l : kLofts) {
     if (!(l.wall > 0)) continue;
     SCOPED_TRACE(l.name);
-    std::vector<api::skin::PlanarProfile> sections;
-    for (std::size_t i = 0; i < l.sizes.size(); ++i) {
-      api::skin::PlanarProfile p;
-      p.plane.origin = {0, 0, l.apart * static_cast<double>(i)};
-      const double w = l.sizes[i][0] / 2, d = l.sizes[i][1] / 2;
-      if (d == 0)
-        p.outer = api::skin::CircleLoop{{0, 0}, l.sizes[i][0]};
-      else
-        p.outer = api::skin::PathLoop{
-            {api::skin::LineTo{{w, -d}}, api::skin::LineTo{{w, d}}, api::skin::LineTo{{-w, d}}},
-            {-w, -d}};
-      sections.push_back(p);
-    }
-    const ShapeHandle loft = ops.loft(sections, false, 0, 0, 0, 0, {}).value();
+    const ShapeHandle loft = smooth_loft(ops, l);
     std::vector<std::uint32_t> top;
     for (const api::ListedFace& f : ops.face_listing(loft).value())
       if (f.planar && f.normal && f.normal->z > 0.99) top.push_back(f.index);
     const ShapeHandle body = ops.shell_with_fit(loft, l.wall, top).value().body;
     const auto text = ops.step_export(std::span(&body, 1), "loft");
     ASSERT_TRUE(text) << text.error().message;
-    auto model = io::load::load_step_model(*text, nullptr);
-    ASSERT_TRUE(model);
-    const std::vector<ShellRoot> roots = find_shell_roots(*model);
-    ASSERT_EQ(roots.size(), 1u);
-    const io::load::StepCompressedShell shell =
-        io::load::to_compressed_shell(roots[0].shell->cfs_faces, *model).value().shell;
+    const std::optional<io::load::StepCompressedShell> written = written_shell(*text);
+    ASSERT_TRUE(written);
+    const io::load::StepCompressedShell& shell = *written;
     for (std::size_t f = 0; f < shell.faces.size(); ++f) {
       const sg::Surface& s = shell.faces[f].surface;
       if (!std::holds_alternative<geometry::BsplineSurface<Point3>>(s.kind) &&
@@ -947,20 +963,7 @@ TEST(StepExportReading, SmoothLoftsDeclareTheirFitsUncertaintyAndReadBackAsTheBo
   const KernelOperations& ops = *kernel->operations();
   for (const Loft& l : kLofts) {
     SCOPED_TRACE(l.name);
-    std::vector<api::skin::PlanarProfile> sections;
-    for (std::size_t i = 0; i < l.sizes.size(); ++i) {
-      api::skin::PlanarProfile p;
-      p.plane.origin = {0, 0, l.apart * static_cast<double>(i)};
-      const double w = l.sizes[i][0] / 2, d = l.sizes[i][1] / 2;
-      if (d == 0)
-        p.outer = api::skin::CircleLoop{{0, 0}, l.sizes[i][0]};
-      else
-        p.outer = api::skin::PathLoop{
-            {api::skin::LineTo{{w, -d}}, api::skin::LineTo{{w, d}}, api::skin::LineTo{{-w, d}}},
-            {-w, -d}};
-      sections.push_back(p);
-    }
-    ShapeHandle body = ops.loft(sections, false, 0, 0, 0, 0, {}).value();
+    ShapeHandle body = smooth_loft(ops, l);
     double fit = 0;  // how far the shell's moved faces may lie from their offsets
     if (l.wall > 0) {
       std::vector<std::uint32_t> top;
@@ -985,12 +988,9 @@ TEST(StepExportReading, SmoothLoftsDeclareTheirFitsUncertaintyAndReadBackAsTheBo
     // The file alone: every edge within the declared uncertainty of each
     // face it bounds, every face's loops turning as its sense says, and the
     // volume they bound the body's.
-    auto model = io::load::load_step_model(*text, nullptr);
-    ASSERT_TRUE(model);
-    const std::vector<ShellRoot> roots = find_shell_roots(*model);
-    ASSERT_EQ(roots.size(), 1u);
-    const io::load::StepCompressedShell shell =
-        io::load::to_compressed_shell(roots[0].shell->cfs_faces, *model).value().shell;
+    const std::optional<io::load::StepCompressedShell> written = written_shell(*text);
+    ASSERT_TRUE(written);
+    const io::load::StepCompressedShell& shell = *written;
     double flux = 0;
     for (std::size_t f = 0; f < shell.faces.size(); ++f) {
       SCOPED_TRACE("face " + std::to_string(f));
