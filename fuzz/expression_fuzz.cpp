@@ -75,9 +75,9 @@ void one(std::span<const std::uint8_t> input) {
   if (unbound && !names.empty()) vantorel::fuzz::fail("an unbound name evaluated", input);
 
   auto field = part::evaluate_expr(scope, part::Expr(std::string(text)));
-  if (field.has_value() != bound.has_value() ||
-      (field && !(field.value() == bound.value())) ||
-      (!field && field.error() != "in expression \"" + vantorel::base::quoted_head(text) + "\": " + bound.error())) {
+  if (field.has_value() != bound.has_value() || (field && !(field.value() == bound.value())) ||
+      (!field && field.error() != "in expression \"" + vantorel::base::quoted_head(text) +
+                                      "\": " + bound.error())) {
     vantorel::fuzz::fail("evaluate_expr disagrees with the evaluator", input);
   }
 }

@@ -493,7 +493,8 @@ std::optional<Curve> cylinder_section(const Cylinder& cylinder, const geometry::
     sweep = 2.0 * pi - sweep;
   }
   if (!(sweep > kRelativeLength && sweep < 2.0 * pi)) return std::nullopt;
-  const int spans = std::max(1, static_cast<int>(std::ceil(sweep / (pi / 2.0) - kQuarterSpanRounding)));
+  const int spans =
+      std::max(1, static_cast<int>(std::ceil(sweep / (pi / 2.0) - kQuarterSpanRounding)));
   const double step = sweep / spans, weight = std::cos(step / 2.0);
   const auto on_plane = [&](double angle, double reach, double w) {
     const Point3 x = cylinder.centre + (e1 * std::cos(angle) + e2 * std::sin(angle)) * reach;

@@ -41,8 +41,8 @@ std::vector<std::string> sweep_accuracy_notes(const json::Value& document, const
     if (id == nullptr || !id->is_string() || path == nullptr || !built(report, id->as_string())) continue;
     if (member(*path, "helix") == nullptr) continue;
     notes.push_back(id->as_string() +
-                    ": a sweep along a helix, built through profile copies every 15° at most; its body's volume and "
-                    "mass lie less than 0.1 % below those of the exact sweep");
+                    ": a sweep along a helix, built through profile copies every 15° at most; its "
+                    "body's volume and mass lie less than 0.1 % below those of the exact sweep");
   }
   return notes;
 }
