@@ -172,7 +172,11 @@ std::vector<CommandRow> build_table() {
       R{"set_preferences", S, {req("prefs", any)}, {}, bodies::set_preferences},
       // Recovery.
       R{"recovery_discard", S, {opt("id", string)}, {"recovery"}, files::recovery_discard},
-      R{"recovery_remove", S, {kModelId}, {"recovery"}, files::recovery_remove},
+      R{"recovery_remove",
+        S,
+        {kModelId, opt("revision", u64)},
+        {"recovery"},
+        files::recovery_remove},
       R{"recovery_snapshot",
         S,
         {kModelId, opt("sketch", any)},

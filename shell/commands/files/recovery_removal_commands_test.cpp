@@ -158,6 +158,44 @@ TEST(RecoveryRemoval, RemoveDuringAKeptCloseLeavesTheWorkAndAfterItRemoves) {
   }
 }
 
+// The window's word that a model was saved at a revision can come after
+// the model changed again and that change was snapshotted: the newer work
+// keeps its snapshot. A word of the model's own revision (or of none, or
+// of a model no longer open) removes it.
+TEST(RecoveryRemoval, ASavedRevisionOlderThanTheOpenModelsLeavesItsSnapshot) {
+  struct Row {
+    const char* what;
+    const char* payload;
+    bool open;
+    bool saved_now;  // the open model at 3 saved at 3 (else at 2)
+    bool stays;
+  };
+  for (const Row& row : {Row{"saved at 2, the model now at 3", R"({"modelId":"m1","revision":2})",
+                             true, false, true},
+                         Row{"saved at 2, the model saved again at 3",
+                             R"({"modelId":"m1","revision":2})", true, true, false},
+                         Row{"saved at 3", R"({"modelId":"m1","revision":3})", true, false, false},
+                         Row{"saved at 4", R"({"modelId":"m1","revision":4})", true, false, false},
+                         Row{"no revision said", R"({"modelId":"m1"})", true, false, false},
+                         Row{"saved at 2, the model closed", R"({"modelId":"m1","revision":2})",
+                             false, false, false}}) {
+    Fixture f;
+    auto store = std::make_shared<core::document::ModelStore>(nullptr);
+    f.shell.states.manage(std::make_shared<VantorelState>(VantorelState{store}));
+    if (row.open) {
+      auto part = std::make_shared<core::document::OpenPart>("m1");
+      part->state().document.schema = "vantorel.part/1";
+      part->state().revision = 3;
+      part->state().saved_revision =
+          row.saved_now ? std::optional<std::uint64_t>(3) : std::optional<std::uint64_t>(2);
+      store->add_model(core::document::OpenModel{"m1", part});
+    }
+    const Answer answer = f.call("recovery_remove", row.payload);
+    ASSERT_TRUE(answer.ok) << answer.json;
+    EXPECT_EQ(fs::exists(f.folder / "now" / "m1.json"), row.stays) << row.what;
+  }
+}
+
 TEST(RecoveryRemoval, DiscardingTheLastEntryOfAnEarlierRunRemovesItsFolderButNeverThisRuns) {
   Fixture f;
   f.write_snapshot("old", "m2");

@@ -380,7 +380,8 @@ export function AppShell(props: AppShellProps) {
         props.store,
         autosave,
         (modelId, sketch) => callPlain(props.host, "recovery_snapshot", sketch ? { modelId, sketch } : { modelId }).then(() => undefined),
-        (modelId) => callPlain(props.host, "recovery_remove", { modelId }).then(() => undefined),
+        (modelId, revision) =>
+          callPlain(props.host, "recovery_remove", revision === undefined ? { modelId } : { modelId, revision }).then(() => undefined),
         undefined,
         (modelId) => unconfirmedSketch(props.store, modelId),
       ),

@@ -113,7 +113,7 @@ describe("autosave", () => {
         throw new Error("disk full");
       }
     };
-    const remove = async (id: string) => void log.push(`remove ${id}`);
+    const remove = async (id: string, revision?: number) => void log.push(`remove ${id} at ${revision}`);
     await memory.tick(store, snap, remove);
     await memory.tick(store, snap, remove);
     store.getState().updateModel({ modelId: "p", name: "P", kind: "part", bodies: [], dirty: true, revision: 3 });
@@ -123,7 +123,7 @@ describe("autosave", () => {
     store.getState().setSavedState("p", { dirty: false });
     await memory.tick(store, snap, remove);
     await memory.tick(store, snap, remove);
-    expect(log).toEqual(["snapshot p", "snapshot p", "snapshot p", "remove p"]);
+    expect(log).toEqual(["snapshot p", "snapshot p", "snapshot p", "remove p at 3"]);
     store.getState().setPrefs({ autosaveSeconds: 0 });
     store.getState().updateModel({ modelId: "p", name: "P", kind: "part", bodies: [], revision: 9 });
     expect(await memory.tick(store, snap, remove)).toEqual([]);

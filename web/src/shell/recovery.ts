@@ -134,7 +134,7 @@ export class AutosaveMemory {
   async tick(
     store: UiStore,
     snapshot: (modelId: string, sketch?: SketchWork) => Promise<void>,
-    remove: (modelId: string) => Promise<void>,
+    remove: (modelId: string, savedRevision?: number) => Promise<void>,
     sketchOf: (modelId: string) => SketchWork | null = () => null,
   ): Promise<string[]> {
     const s = store.getState();
@@ -147,7 +147,9 @@ export class AutosaveMemory {
       if (!isModelDirty(m) && !sketch) {
         if (this.taken.has(m.modelId)) {
           this.taken.delete(m.modelId);
-          await remove(m.modelId).catch(() => undefined);
+          // The revision seen saved: a removal that reaches the shell after a newer change was
+          // snapshotted leaves that snapshot.
+          await remove(m.modelId, m.revision).catch(() => undefined);
         }
         continue;
       }
@@ -190,7 +192,7 @@ export function runRecoveryTimer(
   store: UiStore,
   memory: AutosaveMemory,
   snapshot: (modelId: string, sketch?: SketchWork) => Promise<void>,
-  remove: (modelId: string) => Promise<void>,
+  remove: (modelId: string, savedRevision?: number) => Promise<void>,
   timers: IntervalTimers = { every: (fn, ms) => setInterval(fn, ms), cancel: (h) => clearInterval(h as ReturnType<typeof setInterval>) },
   sketchOf?: (modelId: string) => SketchWork | null,
 ): () => void {
