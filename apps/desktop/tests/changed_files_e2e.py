@@ -315,6 +315,20 @@ def recovered_over_changed_files(session):
         models[name] = model
     others = {name: theirs(control, profile, f"other_{name}", f"o_{name}") for name in files}
     control.close()
+
+    def record_of(name):
+        return glob.glob(os.path.join(profile.app_folder, "recovery", "*", f"{models[name]}.json"))
+
+    # The window's own snapshot timer may take a part's snapshot away for a
+    # moment (its word of the save before the change, reaching the shell
+    # late) and put it back at its next turn: the crash comes once every
+    # part's record stands on disk.
+    missing = [name for name in models if not record_of(name)]
+    if missing:
+        step(f"the records of {missing} are not on disk yet")
+    for name in models:
+        wait_for(lambda: record_of(name) or desktop.invoke("recovery_snapshot", {"modelId": models[name]}) and None,
+                 60, f"the recovery record of {name}", every=0.5)
     step("kill -9; another program renames a part over u.vtpt and w.vtpt and writes v.vtpt in place; the records of "
          "w and x lose their stamps (as an older run's), x its content key too")
     desktop.kill()
@@ -322,7 +336,7 @@ def recovered_over_changed_files(session):
     written_in_place(files["v"], others["v"])
     renamed_over(files["w"], others["w"])
     for name, dropped in (("w", ("sourceStamp",)), ("x", ("sourceStamp", "sourceContentKey"))):
-        path = glob.glob(os.path.join(profile.app_folder, "recovery", "*", f"{models[name]}.json"))[0]
+        path = record_of(name)[0]
         with open(path) as f:
             record = json.load(f)
         for field in dropped:
