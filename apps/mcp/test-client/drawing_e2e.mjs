@@ -12,10 +12,8 @@ import { textOf, withRealDesktop } from './real_desktop.mjs';
 
 const [mcpProgram, desktopProgram] = process.argv.slice(2);
 
-// The VISIBLE layer of a DXF file: the open ends of its lines, arcs and
-// open polylines ([x, y, entity]), its arcs and circles ({r}), and how many
-// polylines it draws.
-function visibleDxf(file) {
+// The entities of a DXF file, each its type and its (code, value) pairs.
+function dxfEntities(file) {
   const lines = fs.readFileSync(file, 'utf8').split(/\r?\n/);
   const entities = [];
   for (let i = 0; i + 1 < lines.length; i += 2) {
@@ -23,8 +21,16 @@ function visibleDxf(file) {
     if (code === 0) entities.push({ type: value, g: [] });
     else if (entities.length) entities[entities.length - 1].g.push([code, value]);
   }
-  const get = (e, code) => Number(e.g.find(([c]) => c === code)?.[1]);
-  const layer = (e) => e.g.find(([c]) => c === 8)?.[1];
+  return entities;
+}
+const get = (e, code) => Number(e.g.find(([c]) => c === code)?.[1]);
+const layer = (e) => e.g.find(([c]) => c === 8)?.[1];
+
+// The VISIBLE layer of a DXF file: the open ends of its lines, arcs and
+// open polylines ([x, y, entity]), its arcs and circles ({r}), and how many
+// polylines it draws.
+function visibleDxf(file) {
+  const entities = dxfEntities(file);
   const out = { ends: [], arcs: 0, rounds: [], polylines: 0 };
   for (let k = 0; k < entities.length; ++k) {
     const e = entities[k];
@@ -63,15 +69,7 @@ function assertClosed(ends, file) {
 // How far (x, y) lies from the VISIBLE entities of a DXF file other than
 // entity `skip`: its lines, arcs, circles and polylines' segments.
 function visibleDistance(file, x, y, skip) {
-  const lines = fs.readFileSync(file, 'utf8').split(/\r?\n/);
-  const entities = [];
-  for (let i = 0; i + 1 < lines.length; i += 2) {
-    const code = Number(lines[i].trim()), value = lines[i + 1].trim();
-    if (code === 0) entities.push({ type: value, g: [] });
-    else if (entities.length) entities[entities.length - 1].g.push([code, value]);
-  }
-  const get = (e, code) => Number(e.g.find(([c]) => c === code)?.[1]);
-  const layer = (e) => e.g.find(([c]) => c === 8)?.[1];
+  const entities = dxfEntities(file);
   const toSegment = (ax, ay, bx, by) => {
     const dx = bx - ax, dy = by - ay, len2 = dx * dx + dy * dy;
     const t = len2 > 0 ? Math.min(1, Math.max(0, ((x - ax) * dx + (y - ay) * dy) / len2)) : 0;
